@@ -1,0 +1,65 @@
+#include "app/command_line.h"
+#include "app/command_modes.h"
+#include "app/form1a.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+int runWindowless(int argc, char** argv, const CommandLine& line) {
+    QCoreApplication application(argc, argv);
+    application.setApplicationName(ApplicationTitle);
+    switch (line.mode) {
+    case CommandLine::Mode::Check: return runCheckCommand(line);
+    case CommandLine::Mode::List: return runListCommand(line);
+    case CommandLine::Mode::Read: return runReadCommand(line);
+    case CommandLine::Mode::Inspect: return runInspectCommand(line);
+    default: return 0;
+    }
+}
+
+int runTray(int argc, char** argv, const CommandLine& line) {
+    QApplication application(argc, argv);
+    if (SingleInstance::findRunning()) {
+        if (line.uninstall) {
+            SingleInstance::postUninstall();
+            QThread::msleep(500);
+        }
+        return 0;
+    }
+    SingleInstance instance;
+    instance.listen();
+    applyVisualStyle(application, VisualStyleName);
+    application.setApplicationName(ApplicationTitle);
+    application.setApplicationDisplayName(ApplicationTitle);
+    application.setQuitOnLastWindowClosed(false);
+    TForm1a form(line.dataDir, instance);
+    application.exec();
+    form.CloseQuery();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = CommandLine::parse(arguments);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!line.error.isEmpty()) {
+        err << line.error << "\n\n" << CommandLine::usage();
+        return 2;
+    }
+    switch (line.mode) {
+    case CommandLine::Mode::Help: out << CommandLine::usage(); return 0;
+    case CommandLine::Mode::Version: out << "Pendrake " << PENDRAKE_VERSION << '\n'; return 0;
+    case CommandLine::Mode::Tray: return runTray(argc, argv, line);
+    default: return runWindowless(argc, argv, line);
+    }
+}

@@ -1,0 +1,31 @@
+#include "app/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+
+std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride) {
+    const QString programFolder = Folders::programFolder(
+        QDir::currentPath(), QCoreApplication::applicationDirPath(), QStringLiteral(PENDRAKE_INSTALLED_DATA_DIR));
+    const QString dataFolder = Folders::dataFolder(dataDirOverride, programFolder);
+    auto store = std::make_unique<SettingsStore>(programFolder, dataFolder);
+    try {
+        store->initialiseOptions();
+    } catch (const EIniFileException& error) {
+        // Start anyway: every option then reads as its default.
+        qWarning("%s", error.what());
+    }
+    return store;
+}
+
+void applyVisualStyle(QApplication& application, const QString& styleName) {
+    QFile sheet(QStringLiteral(":/styles/%1.qss").arg(styleName));
+    if (sheet.open(QIODevice::ReadOnly)) {
+        application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, QStringLiteral("Style '%1' not found").arg(styleName),
+                    QMessageBox::Close);
+    box.exec();
+}

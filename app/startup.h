@@ -1,0 +1,16 @@
+#pragma once
+
+#include "settings/settings_store.h"
+
+#include <QApplication>
+#include <memory>
+
+// Finds the program and data folders, opens both settings files and gives
+// the options file its first values when the data folder is new.
+std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride);
+
+// Applies the compiled-in style sheet of this name; reports "Style '<name>' not found" otherwise.
+void applyVisualStyle(QApplication& application, const QString& styleName);
+
+inline const QString ApplicationTitle = QStringLiteral("Pendrake");
+inline const QString VisualStyleName = QStringLiteral("Emerald Light Slate");

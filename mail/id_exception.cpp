@@ -1,0 +1,1 @@
+#include "mail/id_exception.h"

@@ -1,0 +1,199 @@
+#include "settings/ini_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+EIniFileException::EIniFileException(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString EIniFileException::message() const { return QString::fromStdString(what()); }
+
+namespace {
+
+const QFileDevice::Permissions PrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool isSectionHeader(const QString& trimmedLine) {
+    return trimmedLine.startsWith(u'[') && trimmedLine.endsWith(u']') && trimmedLine.size() >= 2;
+}
+
+QString sectionNameOf(const QString& trimmedLine) { return trimmedLine.mid(1, trimmedLine.size() - 2).trimmed(); }
+
+bool isComment(const QString& trimmedLine) { return trimmedLine.startsWith(u';'); }
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The key of an entry line, or a null string when the line holds no "=".
+QString keyOf(const QString& trimmedLine) {
+    const qsizetype eq = trimmedLine.indexOf(u'=');
+    if (eq < 0 || isComment(trimmedLine)) return {};
+    return trimmedLine.left(eq).trimmed();
+}
+
+QString valueOf(const QString& trimmedLine) { return trimmedLine.mid(trimmedLine.indexOf(u'=') + 1).trimmed(); }
+
+// The line range [begin, end) of the body of the first section with this name;
+// begin is -1 when there is no such section. The header sits at begin - 1.
+struct SectionRange {
+    qsizetype begin = -1;
+    qsizetype end = -1;
+};
+
+SectionRange findSection(const QStringList& lines, const QString& section, qsizetype from = 0) {
+    SectionRange range;
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!isSectionHeader(line)) continue;
+        if (range.begin >= 0) {
+            range.end = i;
+            return range;
+        }
+        if (sameName(sectionNameOf(line), section)) range.begin = i + 1;
+    }
+    if (range.begin >= 0) range.end = lines.size();
+    return range;
+}
+
+qsizetype findKey(const QStringList& lines, const SectionRange& range, const QString& key) {
+    for (qsizetype i = range.begin; i < range.end; ++i) {
+        const QString k = keyOf(lines[i].trimmed());
+        if (!k.isNull() && sameName(k, key)) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
+
+QStringList IniFile::readLines() const {
+    QFile file(fileName_);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray data = file.readAll();
+    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
+    QStringList lines = QString::fromUtf8(data).split(u'\n');
+    for (QString& line : lines)
+        if (line.endsWith(u'\r')) line.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+void IniFile::writeLines(const QStringList& lines) {
+    QSaveFile file(fileName_);
+    QByteArray data;
+    for (const QString& line : lines) {
+        data += line.toUtf8();
+        data += '\n';
+    }
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(PrivateFile) &&
+                         file.write(data) == data.size() && file.commit();
+    if (!written) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
+    const QStringList lines = readLines();
+    const SectionRange range = findSection(lines, section);
+    if (range.begin < 0) return defaultValue;
+    const qsizetype at = findKey(lines, range, key);
+    if (at < 0) return defaultValue;
+    return valueOf(lines[at].trimmed()).left(MaxValueLength);
+}
+
+bool IniFile::parseInteger(const QString& text, int& value) {
+    QString digits = text;
+    bool negative = false;
+    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
+        negative = digits.startsWith(u'-');
+        digits.remove(0, 1);
+    }
+    int base = 10;
+    if (digits.startsWith(u'$')) {
+        digits.remove(0, 1);
+        base = 16;
+    } else if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        digits.remove(0, 2);
+        base = 16;
+    }
+    if (digits.isEmpty()) return false;
+    for (QChar c : digits)
+        if (!(c.isDigit() || (base == 16 && QStringLiteral("abcdefABCDEF").contains(c)))) return false;
+    bool ok = false;
+    const qlonglong magnitude = digits.toLongLong(&ok, base);
+    if (!ok) return false;
+    const qlonglong signedValue = negative ? -magnitude : magnitude;
+    // Hexadecimal text may spell the full 32-bit pattern (e.g. $FFFFFFFF is -1).
+    if (base == 16 && !negative && magnitude <= 0xFFFFFFFFLL) {
+        value = static_cast<int>(static_cast<quint32>(magnitude));
+        return true;
+    }
+    if (signedValue < INT_MIN || signedValue > INT_MAX) return false;
+    value = static_cast<int>(signedValue);
+    return true;
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const {
+    int value = 0;
+    return parseInteger(readString(section, key, QString()), value) ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const {
+    int value = 0;
+    return parseInteger(readString(section, key, QString()), value) ? value != 0 : defaultValue;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    QStringList lines = readLines();
+    // A line break inside a name or value would smuggle extra lines into the file.
+    const auto oneLine = [](QString text) { return text.replace(u'\r', u' ').replace(u'\n', u' '); };
+    const QString entry = oneLine(key) + u'=' + oneLine(value);
+    const SectionRange range = findSection(lines, section);
+    if (range.begin < 0) {
+        lines << (u'[' + oneLine(section) + u']') << entry;
+    } else if (const qsizetype at = findKey(lines, range, key); at >= 0) {
+        lines[at] = entry;
+    } else {
+        // New keys go after the section's last non-blank line, so blank
+        // separator lines stay between sections.
+        qsizetype insertAt = range.end;
+        while (insertAt > range.begin && lines[insertAt - 1].trimmed().isEmpty()) --insertAt;
+        lines.insert(insertAt, entry);
+    }
+    writeLines(lines);
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, int value) {
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList IniFile::sections() const {
+    QStringList names;
+    for (const QString& raw : readLines()) {
+        const QString line = raw.trimmed();
+        if (!isSectionHeader(line)) continue;
+        const QString name = sectionNameOf(line);
+        if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+    }
+    return names;
+}
+
+bool IniFile::sectionExists(const QString& section) const {
+    const QStringList lines = readLines();
+    const SectionRange range = findSection(lines, section);
+    for (qsizetype i = range.begin; range.begin >= 0 && i < range.end; ++i)
+        if (!keyOf(lines[i].trimmed()).isNull()) return true;
+    return false;
+}
+
+void IniFile::eraseSection(const QString& section) {
+    QStringList lines = readLines();
+    bool erased = false;
+    // Every header of that name goes, so no later duplicate resurfaces.
+    for (SectionRange range = findSection(lines, section); range.begin >= 0; range = findSection(lines, section)) {
+        lines.erase(lines.begin() + range.begin - 1, lines.begin() + range.end);
+        erased = true;
+    }
+    if (erased) writeLines(lines);
+}
+

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// Every stored key and its default, in one place.
+
+namespace MailboxKeys {
+inline const QString PopServer = QStringLiteral("PopServer");
+inline const QString Port = QStringLiteral("Port");
+inline const QString Login = QStringLiteral("Login");
+inline const QString Password = QStringLiteral("Password");
+inline const QString SSL = QStringLiteral("SSL");
+
+// The scheduled check skips a mailbox without a port; the reader and the editor assume 110.
+inline constexpr int PortDefaultForCheck = 0;
+inline constexpr int PortDefaultForReader = 110;
+inline constexpr bool SSLDefault = false;
+}  // namespace MailboxKeys
+
+namespace OptionKeys {
+inline const QString Section = QStringLiteral("Options");
+inline const QString TimeInterval = QStringLiteral("TimeInterval");
+inline const QString PlaySound = QStringLiteral("PlaySound");
+inline const QString SoundFile = QStringLiteral("SoundFile");
+inline const QString AutoRun = QStringLiteral("AutoRun");
+inline const QString Language = QStringLiteral("Language");
+inline const QString NewMessages = QStringLiteral("NewMessages");
+
+// Defaults when a key is read and missing.
+inline constexpr int TimeIntervalDefault = 15;
+inline constexpr bool PlaySoundDefault = false;
+inline const QString SoundFileDefault;
+inline constexpr bool AutoRunDefault = false;
+inline constexpr int LanguageDefault = 0;
+inline constexpr bool NewMessagesDefault = false;
+}  // namespace OptionKeys
+
+namespace SettingsFiles {
+inline const QString Mailboxes = QStringLiteral("MailBox.ini");
+inline const QString Options = QStringLiteral("Kestrin.ini");
+// Present once the options file has been given its first values.
+inline const QString InitialisedMarker = QStringLiteral("Pendrake.ini");
+inline const QString DataFolderName = QStringLiteral("Pendrake");
+inline const QString LanguagesFolder = QStringLiteral("Languages");
+}  // namespace SettingsFiles

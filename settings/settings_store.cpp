@@ -1,0 +1,83 @@
+#include "settings/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+SettingsStore::SettingsStore(QString programFolder, QString dataFolder)
+    : programFolder_(std::move(programFolder)),
+      dataFolder_(std::move(dataFolder)),
+      mailboxes_(dataFolder_ + SettingsFiles::Mailboxes),
+      options_(dataFolder_ + SettingsFiles::Options) {}
+
+void SettingsStore::initialiseOptions() {
+    const QString marker = dataFolder_ + SettingsFiles::InitialisedMarker;
+    if (QFileInfo::exists(marker)) return;
+    using namespace OptionKeys;
+    options_.writeInteger(Section, TimeInterval, 15);
+    options_.writeBool(Section, PlaySound, false);
+    options_.writeString(Section, SoundFile, QString());
+    options_.writeBool(Section, AutoRun, true);
+    options_.writeInteger(Section, Language, 0);
+    options_.writeBool(Section, NewMessages, false);
+    options_.flush();
+    QFile file(marker);
+    if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+MailboxEntry SettingsStore::mailbox(const QString& name, int portDefault) const {
+    using namespace MailboxKeys;
+    MailboxEntry entry;
+    entry.name = name;
+    entry.popServer = mailboxes_.readString(name, PopServer, QString());
+    entry.port = mailboxes_.readInteger(name, Port, portDefault);
+    entry.login = mailboxes_.readString(name, Login, QString());
+    entry.password = mailboxes_.readString(name, Password, QString());
+    entry.ssl = mailboxes_.readBool(name, SSL, SSLDefault);
+    return entry;
+}
+
+int SettingsStore::timeInterval() const {
+    return options_.readInteger(OptionKeys::Section, OptionKeys::TimeInterval, OptionKeys::TimeIntervalDefault);
+}
+
+bool SettingsStore::newMessagesOnly() const {
+    return options_.readBool(OptionKeys::Section, OptionKeys::NewMessages, OptionKeys::NewMessagesDefault);
+}
+
+int SettingsStore::languageIndex() const {
+    return options_.readInteger(OptionKeys::Section, OptionKeys::Language, OptionKeys::LanguageDefault);
+}
+
+namespace Folders {
+
+QString withSeparator(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+QString programFolder(const QString& currentDir, const QString& executableDir, const QString& installedDataDir) {
+    for (const QString& candidate : {currentDir, executableDir, installedDataDir})
+        if (!candidate.isEmpty() && QFileInfo(QDir(candidate).filePath(SettingsFiles::LanguagesFolder)).isDir())
+            return withSeparator(candidate);
+    return withSeparator(currentDir);
+}
+
+QString dataFolder(const QString& override, const QString& programFolder) {
+    QString folder = override;
+    if (folder.isEmpty()) {
+        QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (configHome.isEmpty()) {
+            const QString home = qEnvironmentVariable("HOME");
+            if (home.isEmpty()) return programFolder;
+            configHome = home + QStringLiteral("/.config");
+        }
+        folder = withSeparator(configHome) + SettingsFiles::DataFolderName;
+    }
+    folder = withSeparator(folder);
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) return programFolder;
+        // It holds passwords in plain text.
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return folder;
+}
+
+}  // namespace Folders

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "settings/ini_file.h"
+#include "settings/settings_names.h"
+
+#include <QString>
+#include <QStringList>
+
+// One mailbox's stored settings, read afresh each time they are used.
+struct MailboxEntry {
+    QString name;
+    QString popServer;
+    int port = 0;
+    QString login;
+    QString password;
+    bool ssl = false;
+};
+
+// The program and data folders and the two INI files that outlive a run.
+// Every reader and writer in the program goes through one store.
+class SettingsStore {
+public:
+    // Folders end with a separator. `dataFolder` is used as given (it is created when missing).
+    SettingsStore(QString programFolder, QString dataFolder);
+
+    const QString& programFolder() const { return programFolder_; }
+    const QString& dataFolder() const { return dataFolder_; }
+
+    IniFile& mailboxes() { return mailboxes_; }
+    const IniFile& mailboxes() const { return mailboxes_; }
+    IniFile& options() { return options_; }
+    const IniFile& options() const { return options_; }
+
+    // Gives the options file its first values, once per data folder: only while
+    // the marker file is missing, and the marker is created right after.
+    void initialiseOptions();
+
+    QStringList mailboxNames() const { return mailboxes_.sections(); }
+    MailboxEntry mailbox(const QString& name, int portDefault) const;
+
+    int timeInterval() const;
+    bool newMessagesOnly() const;
+    int languageIndex() const;
+
+private:
+    QString programFolder_;
+    QString dataFolder_;
+    IniFile mailboxes_;
+    IniFile options_;
+};
+
+namespace Folders {
+// The current directory when it holds the language files, else the
+// executable's folder, else the installed data folder; the current
+// directory when none has them. Ends with a separator.
+QString programFolder(const QString& currentDir, const QString& executableDir, const QString& installedDataDir);
+
+// `override` when given, else $XDG_CONFIG_HOME (or ~/.config) + "Pendrake/".
+// Created 0700 with its parents; the program folder when it cannot be created.
+QString dataFolder(const QString& override, const QString& programFolder);
+
+QString withSeparator(const QString& path);
+}  // namespace Folders

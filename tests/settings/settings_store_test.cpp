@@ -1,0 +1,74 @@
+#include "settings/settings_store.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsStoreTest, OptionsGetTheirDefaultsOnceAndSurviveARestart) {
+    TempDataDir dir;
+    {
+        SettingsStore store(dir.path(), dir.path());
+        store.initialiseOptions();
+        EXPECT_EQ(dir.read("Kestrin.ini"),
+                  "[Options]\nTimeInterval=15\nPlaySound=0\nSoundFile=\nAutoRun=1\nLanguage=0\nNewMessages=0\n");
+        EXPECT_TRUE(QFileInfo::exists(dir.file("Pendrake.ini")));
+        store.options().writeInteger("Options", "TimeInterval", 42);
+    }
+    SettingsStore restarted(dir.path(), dir.path());
+    restarted.initialiseOptions();
+    EXPECT_EQ(restarted.timeInterval(), 42);
+}
+
+TEST(SettingsStoreTest, OptionReadsFallBackToTheirDefaults) {
+    TempDataDir dir;
+    dir.write("Kestrin.ini", "[Options]\nTimeInterval=abc\nNewMessages=2\nLanguage=0x3\n");
+    SettingsStore store(dir.path(), dir.path());
+    EXPECT_EQ(store.timeInterval(), 15);
+    EXPECT_TRUE(store.newMessagesOnly());
+    EXPECT_EQ(store.languageIndex(), 3);
+}
+
+TEST(SettingsStoreTest, MailboxesAreReadInFileOrderWithTheCallersPortDefault) {
+    TempDataDir dir;
+    dir.write("MailBox.ini", "[Work]\nPopServer=pop.work.org\nLogin=me\nPassword=pw\nSSL=2\n[Home]\nPort=995\n");
+    SettingsStore store(dir.path(), dir.path());
+    EXPECT_EQ(store.mailboxNames(), (QStringList{"Work", "Home"}));
+    const MailboxEntry work = store.mailbox("work", MailboxKeys::PortDefaultForCheck);
+    EXPECT_EQ(work.popServer, "pop.work.org");
+    EXPECT_EQ(work.port, 0);
+    EXPECT_TRUE(work.ssl);
+    EXPECT_EQ(store.mailbox("Work", MailboxKeys::PortDefaultForReader).port, 110);
+    EXPECT_EQ(store.mailbox("Home", MailboxKeys::PortDefaultForReader).port, 995);
+}
+
+TEST(FoldersTest, DataFolderIsCreatedPrivateOrFallsBackToTheProgramFolder) {
+    TempDataDir dir;
+    const QString created = Folders::dataFolder(dir.file("a/b/Pendrake"), dir.path());
+    EXPECT_EQ(created, dir.file("a/b/Pendrake/"));
+    const auto permissions = QFileInfo(dir.file("a/b/Pendrake")).permissions();
+    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    dir.write("plain-file", "x");
+    EXPECT_EQ(Folders::dataFolder(dir.file("plain-file/sub"), "/program/"), "/program/");
+
+    qputenv("XDG_CONFIG_HOME", dir.file("config").toUtf8());
+    EXPECT_EQ(Folders::dataFolder(QString(), "/program/"), dir.file("config/Pendrake/"));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(FoldersTest, ProgramFolderIsTheFirstThatHoldsTheLanguageFiles) {
+    TempDataDir current, executable, installed;
+    QDir(installed.path()).mkdir("Languages");
+    EXPECT_EQ(Folders::programFolder(current.path(), executable.path(), installed.path()), installed.path());
+    QDir(executable.path()).mkdir("Languages");
+    EXPECT_EQ(Folders::programFolder(current.path(), executable.path(), installed.path()), executable.path());
+    QDir(current.path()).mkdir("Languages");
+    EXPECT_EQ(Folders::programFolder(current.path(), executable.path(), installed.path()), current.path());
+    TempDataDir bare;
+    EXPECT_EQ(Folders::programFolder(bare.path(), "/nonexistent", ""), bare.path());
+}
+
+}  // namespace

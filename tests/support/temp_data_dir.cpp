@@ -1,0 +1,13 @@
+#include "support/temp_data_dir.h"
+
+#include <QFile>
+
+void TempDataDir::write(const QString& name, const QByteArray& content) const {
+    QFile file(this->file(name));
+    if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+QByteArray TempDataDir::read(const QString& name) const {
+    QFile file(this->file(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
