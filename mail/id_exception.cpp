@@ -1,1 +1,0 @@
-#include "mail/id_exception.h"
