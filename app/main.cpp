@@ -3,6 +3,7 @@
 #include "app/form1a.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "resources/resources.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -46,6 +47,7 @@ int runTray(int argc, char** argv, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InitResources();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = CommandLine::parse(arguments);

@@ -1,0 +1,37 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLineTest, OnlyTheFirstArgumentCanBeTheUninstallSwitch) {
+    struct Case {
+        QStringList arguments;
+        bool uninstall;
+    } cases[] = {
+        {{}, false},         {{"/U"}, true},          {{" /u  "}, true}, {{"/U", "x"}, true},
+        {{"x", "/U"}, false}, {{"/Uninstall"}, false}, {{"-U"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandLine::parse(c.arguments).uninstall, c.uninstall) << c.arguments.join(' ').toStdString();
+}
+
+TEST(CommandLineTest, ModesAndTheirValues) {
+    CommandLine line = CommandLine::parse({"--data-dir", "/tmp/p", "--read", "Work box", "3"});
+    EXPECT_EQ(line.mode, CommandLine::Mode::Read);
+    EXPECT_EQ(line.dataDir, "/tmp/p");
+    EXPECT_EQ(line.readMailbox, "Work box");
+    EXPECT_EQ(line.readNumber, 3);
+    EXPECT_TRUE(line.error.isEmpty());
+
+    EXPECT_EQ(CommandLine::parse({"--check"}).mode, CommandLine::Mode::Check);
+    EXPECT_EQ(CommandLine::parse({"--list"}).mode, CommandLine::Mode::List);
+    EXPECT_EQ(CommandLine::parse({"--inspect", "m.eml"}).inspectFile, "m.eml");
+    EXPECT_EQ(CommandLine::parse({"stray", "words"}).mode, CommandLine::Mode::Tray);
+
+    for (const QStringList& bad : {QStringList{"--data-dir"}, {"--read", "Work"}, {"--read", "Work", "0"},
+                                   {"--read", "Work", "x"}, {"--inspect"}})
+        EXPECT_FALSE(CommandLine::parse(bad).error.isEmpty()) << bad.join(' ').toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "app/single_instance.h"
+#include "support/temp_data_dir.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Real Pendrake processes sharing one private socket folder (TMPDIR), so the
+// tests never meet a Pendrake the user may be running.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", sockets_.path().toUtf8());
+    }
+    void TearDown() override {
+        for (QProcess* process : started_) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+        qputenv("TMPDIR", previousTmp_);
+    }
+
+    QProcess* start(const QStringList& arguments) {
+        auto* process = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", sockets_.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(environment);
+        process->start(PENDRAKE_BINARY, arguments + QStringList{"--data-dir", data_.path()});
+        started_ << process;
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
+    }
+
+    // Waits until a started instance answers on its channel.
+    static bool waitUntilRunning() {
+        for (QDeadlineTimer deadline(15000); !deadline.hasExpired(); QThread::msleep(50))
+            if (SingleInstance::findRunning()) return true;
+        return false;
+    }
+
+    TempDataDir sockets_;
+    TempDataDir data_;
+    QByteArray previousTmp_;
+    QList<QProcess*> started_;
+};
+
+TEST_F(SingleInstanceTest, SecondStartExitsAtOnceAndLeavesTheFirstRunning) {
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilRunning());
+    QProcess* second = start({});
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(SingleInstance::findRunning());
+}
+
+TEST_F(SingleInstanceTest, UninstallSwitchMakesTheFirstQuit) {
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilRunning());
+    QProcess* second = start({"  /u "});  // trimmed and upper-cased
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+}
+
+TEST_F(SingleInstanceTest, UninstallWithOtherWordsOrAsSecondArgumentDoesNothing) {
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilRunning());
+    SingleInstance::postUninstall(1025);
+    SingleInstance::postUninstall(1027);
+    QProcess* second = start({"--data-dir", data_.path(), "/U"});
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_FALSE(first->waitForFinished(1000));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceTest, UninstallWithoutAnInstanceStartsNormally) {
+    QProcess* first = start({"/U"});
+    ASSERT_TRUE(waitUntilRunning());
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceTest, StaleSocketOfACrashedInstanceDoesNotBlockAStart) {
+    // A bound socket whose owner is gone: it refuses connections but its file stays.
+    const QByteArray path = (sockets_.path() + SingleInstance::serverName()).toUtf8();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    memcpy(address.sun_path, path.constData(), path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_FALSE(SingleInstance::findRunning());
+
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilRunning());
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+}  // namespace
