@@ -1,0 +1,176 @@
+#include "mail/charsets.h"
+
+#include "mail/response_lines.h"
+#include "mail/text_rules.h"
+
+#include <unicode/ucnv.h>
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+
+namespace {
+
+using Kind = TIdCharsetConverter::Kind;
+
+struct CodePageConverter {
+    int codePage;
+    Kind kind;
+    const char* name;
+};
+
+// Code pages whose converter ICU does not know as "windows-<number>": ICU's
+// own name for them, or glibc iconv's where ICU has none. The EBCDIC pages
+// that Windows numbers 20xxx are IBM's CCSIDs without the 20.
+constexpr CodePageConverter NamedConverters[] = {
+    {37, Kind::Icu, "ibm-37"},          {500, Kind::Icu, "ibm-500"},        {708, Kind::Icu, "ASMO-708"},
+    {860, Kind::Icu, "ibm-860"},        {863, Kind::Icu, "ibm-863"},        {864, Kind::Icu, "ibm-864"},
+    {865, Kind::Icu, "ibm-865"},        {870, Kind::Icu, "ibm-870"},        {875, Kind::Icu, "ibm-875"},
+    {1026, Kind::Icu, "ibm-1026"},      {1047, Kind::Icu, "ibm-1047"},      {1140, Kind::Icu, "ibm-1140"},
+    {1141, Kind::Icu, "ibm-1141"},      {1142, Kind::Icu, "ibm-1142"},      {1143, Kind::Icu, "ibm-1143"},
+    {1144, Kind::Icu, "ibm-1144"},      {1145, Kind::Icu, "ibm-1145"},      {1146, Kind::Icu, "ibm-1146"},
+    {1147, Kind::Icu, "ibm-1147"},      {1148, Kind::Icu, "ibm-1148"},      {1149, Kind::Icu, "ibm-1149"},
+    {1200, Kind::Icu, "UTF-16LE"},      {1201, Kind::Icu, "UTF-16BE"},      {1361, Kind::Iconv, "JOHAB"},
+    {10017, Kind::Iconv, "MAC-UK"},     {10079, Kind::Iconv, "MAC-IS"},     {12000, Kind::Icu, "UTF-32LE"},
+    {12001, Kind::Icu, "UTF-32BE"},     {20106, Kind::Iconv, "ISO646-DE"},  {20107, Kind::Iconv, "ISO646-SE"},
+    {20108, Kind::Iconv, "ISO646-NO"},  {20261, Kind::Iconv, "T.61-8BIT"},  {20269, Kind::Iconv, "ISO_6937"},
+    {20273, Kind::Icu, "ibm-273"},      {20277, Kind::Icu, "ibm-277"},      {20278, Kind::Icu, "ibm-278"},
+    {20280, Kind::Icu, "ibm-280"},      {20284, Kind::Icu, "ibm-284"},      {20285, Kind::Icu, "ibm-285"},
+    {20290, Kind::Icu, "ibm-290"},      {20297, Kind::Icu, "ibm-297"},      {20420, Kind::Icu, "ibm-420"},
+    {20423, Kind::Iconv, "IBM423"},     {20424, Kind::Icu, "ibm-424"},      {20838, Kind::Icu, "ibm-838"},
+    {20871, Kind::Icu, "ibm-871"},      {20880, Kind::Iconv, "IBM880"},     {20905, Kind::Iconv, "IBM905"},
+    {20932, Kind::Icu, "EUC-JP"},       {20936, Kind::Icu, "GB2312"},       {20949, Kind::Icu, "EUC-KR"},
+    {21025, Kind::Icu, "ibm-1025"},     {28591, Kind::Icu, "ISO-8859-1"},   {38598, Kind::Icu, "ISO-8859-8"},
+    {50220, Kind::Icu, "ISO-2022-JP"},  {50221, Kind::Icu, "ISO-2022-JP"},  {50225, Kind::Icu, "ISO-2022-KR"},
+    {50227, Kind::Icu, "ISO-2022-CN"},  {50930, Kind::Icu, "ibm-930"},      {50933, Kind::Icu, "ibm-933"},
+    {50935, Kind::Icu, "ibm-935"},      {50937, Kind::Icu, "ibm-937"},      {50939, Kind::Icu, "ibm-939"},
+    {51936, Kind::Icu, "EUC-CN"},       {52936, Kind::Icu, "HZ"},           {65000, Kind::Icu, "UTF-7"},
+};
+
+using IcuConverter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+
+IcuConverter OpenIcu(const QByteArray& name) {
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name.constData(), &error);
+    if (U_FAILURE(error)) {
+        if (converter) ucnv_close(converter);
+        converter = nullptr;
+    }
+    return IcuConverter(converter, &ucnv_close);
+}
+
+iconv_t OpenIconv(const QByteArray& name) { return iconv_open("UTF-16LE", name.constData()); }
+
+bool Available(const TIdCharsetConverter& converter) {
+    switch (converter.kind()) {
+    case Kind::Icu: return OpenIcu(converter.name()) != nullptr;
+    case Kind::Iconv: {
+        const iconv_t handle = OpenIconv(converter.name());
+        if (handle == iconv_t(-1)) return false;
+        iconv_close(handle);
+        return true;
+    }
+    default: return true;
+    }
+}
+
+std::optional<QString> ConvertWithIcu(const QByteArray& name, const QByteArray& bytes) {
+    const IcuConverter converter = OpenIcu(name);
+    if (!converter) return std::nullopt;
+    // Every converter here yields at most two UTF-16 units per byte, plus what a flush adds.
+    QString text(bytes.size() * 2 + 4, Qt::Uninitialized);
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                         bytes.constData(), int32_t(bytes.size()), &error);
+    if (error == U_BUFFER_OVERFLOW_ERROR) {
+        text.resize(length);
+        error = U_ZERO_ERROR;
+        ucnv_resetToUnicode(converter.get());
+        ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()), bytes.constData(),
+                      int32_t(bytes.size()), &error);
+        if (error == U_STRING_NOT_TERMINATED_WARNING) error = U_ZERO_ERROR;
+    }
+    if (U_FAILURE(error)) return std::nullopt;
+    text.resize(length);
+    return text;
+}
+
+// A byte sequence iconv cannot read becomes U+FFFD and the scan goes on after its first byte.
+std::optional<QString> ConvertWithIconv(const QByteArray& name, const QByteArray& bytes) {
+    const iconv_t handle = OpenIconv(name);
+    if (handle == iconv_t(-1)) return std::nullopt;
+    QString text;
+    QByteArray input = bytes;
+    char* in = input.data();
+    size_t inLeft = size_t(input.size());
+    char16_t buffer[1024];
+    bool failed = false;
+    while (true) {
+        char* out = reinterpret_cast<char*>(buffer);
+        size_t outLeft = sizeof buffer;
+        const size_t result = inLeft > 0 ? iconv(handle, &in, &inLeft, &out, &outLeft)
+                                         : iconv(handle, nullptr, nullptr, &out, &outLeft);
+        const int error = errno;
+        text.append(reinterpret_cast<const QChar*>(buffer), (sizeof buffer - outLeft) / sizeof(char16_t));
+        if (result != size_t(-1)) {
+            if (inLeft == 0 && in != nullptr) {
+                in = nullptr;  // the flush comes next
+                continue;
+            }
+            break;
+        }
+        if (error == E2BIG) continue;
+        if (error == EILSEQ) {
+            text += QChar(0xFFFD);
+            ++in;
+            --inLeft;
+            continue;
+        }
+        if (error == EINVAL) {  // an incomplete sequence at the end
+            text += QChar(0xFFFD);
+            break;
+        }
+        failed = true;
+        break;
+    }
+    iconv_close(handle);
+    if (failed) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+int CharsetCodePage(QStringView name) {
+    for (const CharsetName& entry : CharsetTable())
+        if (SameText(name, QLatin1String(entry.name))) return entry.codePage;
+    return 0;
+}
+
+std::optional<QString> TIdCharsetConverter::Convert(const QByteArray& bytes) const {
+    switch (kind_) {
+    case Kind::Latin1: return QString::fromLatin1(bytes);
+    case Kind::Ascii: return BytesAs7Bit(bytes);
+    case Kind::Utf8: return QString::fromUtf8(bytes);
+    case Kind::Icu: return ConvertWithIcu(name_, bytes);
+    case Kind::Iconv: return ConvertWithIconv(name_, bytes);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TIdCharsetConverter::ConvertByteText(const QString& byteText) const {
+    return Convert(ByteTextToBytes(byteText));
+}
+
+TIdCharsetConverter ConverterForCodePage(int codePage) {
+    if (codePage == 20127) return {Kind::Ascii, {}};
+    if (codePage == 65001) return {Kind::Utf8, {}};
+    TIdCharsetConverter converter(Kind::Icu, "windows-" + QByteArray::number(codePage));
+    for (const CodePageConverter& named : NamedConverters)
+        if (named.codePage == codePage) converter = TIdCharsetConverter(named.kind, named.name);
+    return Available(converter) ? converter : TIdCharsetConverter();
+}
+
+TIdCharsetConverter ResolveCharset(const QString& name) {
+    const int codePage = name.isEmpty() ? 0 : CharsetCodePage(name);
+    return codePage == 0 ? TIdCharsetConverter() : ConverterForCodePage(codePage);
+}

@@ -1,0 +1,138 @@
+#include "mail/charsets.h"
+#include "mail/header_values.h"
+#include "mail/text_rules.h"
+
+#include <optional>
+
+namespace {
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+int HexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+QByteArray DecodeQ(QStringView data) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const QChar c = data[i];
+        if (c == u'_') {
+            bytes += ' ';
+        } else if (c == u'=' && i + 2 < data.size()) {
+            const int high = HexValue(data[i + 1]), low = HexValue(data[i + 2]);
+            bytes += high < 0 || low < 0 ? ' ' : char(high * 16 + low);
+            i += 2;
+        } else {
+            bytes += char(c.unicode() & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+int Base64Value(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z') return u - u'A';
+    if (u >= u'a' && u <= u'z') return u - u'a' + 26;
+    if (u >= u'0' && u <= u'9') return u - u'0' + 52;
+    if (u == u'+') return 62;
+    if (u == u'/') return 63;
+    return 0;
+}
+
+QByteArray DecodeB(QStringView data) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i + 4 <= data.size(); i += 4) {
+        const QStringView group = data.mid(i, 4);
+        const unsigned bits = Base64Value(group[0]) << 18 | Base64Value(group[1]) << 12 |
+                              Base64Value(group[2]) << 6 | Base64Value(group[3]);
+        bytes += char(bits >> 16);
+        if (group[3] == u'=') {
+            if (group[2] != u'=') bytes += char(bits >> 8);
+            break;
+        }
+        bytes += char(bits >> 8);
+        bytes += char(bits);
+    }
+    return bytes;
+}
+
+QByteArray Decode8(QStringView data) {
+    QByteArray bytes;
+    for (const QChar c : data) bytes += c.unicode() > 0xFF ? '?' : char(c.unicode());
+    return bytes;
+}
+
+std::optional<QByteArray> DecodeWordData(QStringView encoding, QStringView data) {
+    if (SameText(encoding, u"Q")) return DecodeQ(data);
+    if (SameText(encoding, u"B")) return DecodeB(data);
+    if (SameText(encoding, u"8")) return Decode8(data);
+    return std::nullopt;
+}
+
+// Where one encoded word lies in the text, by the positions of its marks.
+struct EncodedWord {
+    qsizetype start;          // "=?"
+    qsizetype charsetEnd;     // the "?" after the charset
+    qsizetype encodingEnd;    // the "?" after the encoding letter
+    qsizetype dataEnd;        // the closing "?="
+};
+
+std::optional<EncodedWord> FindEncodedWord(const QString& text, qsizetype wordStart, qsizetype wordEnd) {
+    EncodedWord word{};
+    word.start = text.indexOf(u"=?", wordStart);
+    if (word.start < 0 || word.start + 2 > wordEnd) return std::nullopt;
+    word.charsetEnd = text.indexOf(u'?', word.start + 2);
+    if (word.charsetEnd < 0 || word.charsetEnd >= wordEnd) return std::nullopt;
+    word.encodingEnd = text.indexOf(u'?', word.charsetEnd + 1);
+    if (word.encodingEnd < 0 || word.encodingEnd >= wordEnd) return std::nullopt;
+    word.dataEnd = text.indexOf(u"?=", word.encodingEnd + 1);
+    if (word.dataEnd < 0 || word.dataEnd + 2 > wordEnd) return std::nullopt;
+    return word;
+}
+
+}  // namespace
+
+// The scan walks the source text; `decoded` holds the finished result up to
+// `copied`, so every encoded word is replaced once and the output is never scanned again.
+QString DecodeHeaderWords(const QString& text) {
+    QString decoded;
+    qsizetype copied = 0;
+    qsizetype scan = 0;
+    bool previousWasEncoded = false;
+    while (true) {
+        qsizetype wordStart = scan;
+        while (wordStart < text.size() && IsBlank(text[wordStart])) ++wordStart;
+        if (wordStart >= text.size()) break;
+        qsizetype wordEnd = wordStart;
+        while (wordEnd < text.size() && !IsBlank(text[wordEnd])) ++wordEnd;
+
+        const std::optional<EncodedWord> word = FindEncodedWord(text, wordStart, wordEnd);
+        if (!word) {
+            if (wordEnd >= text.size()) break;
+            scan = wordEnd;
+            previousWasEncoded = false;
+            continue;
+        }
+        const QStringView view(text);
+        const QStringView charset = view.mid(word->start + 2, word->charsetEnd - word->start - 2);
+        const QStringView encoding = view.mid(word->charsetEnd + 1, word->encodingEnd - word->charsetEnd - 1);
+        const QStringView data = view.mid(word->encodingEnd + 1, word->dataEnd - word->encodingEnd - 1);
+        const qsizetype after = word->dataEnd + 2;
+        if (const std::optional<QByteArray> bytes = DecodeWordData(encoding, data)) {
+            // White space and text between an encoded word and the previous one go with it.
+            if (!previousWasEncoded) decoded += view.mid(copied, word->start - copied);
+            decoded += ResolveCharset(charset.toString()).Convert(*bytes).value_or(QString());
+        } else {
+            decoded += view.mid(copied, after - copied);
+        }
+        copied = after;
+        scan = after;
+        previousWasEncoded = true;
+    }
+    decoded += QStringView(text).mid(copied);
+    return decoded;
+}

@@ -1,0 +1,122 @@
+#include "mail/header_values.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LookupHeader, FirstOfRepeatedNamesWinsAndFoldedLinesJoin) {
+    const QStringList headers{
+        "Received: from a",
+        "Subject: Hello",
+        "\tWorld  ",
+        "  again",
+        "SUBJECT: Other",
+        "X-Empty:",
+        "Subject : spaced",
+        "no colon at all",
+        "To:   someone  ",
+    };
+    EXPECT_EQ(LookupHeader(headers, "subject"), "Hello World again");
+    EXPECT_EQ(LookupHeader(headers, "To"), "someone");
+    EXPECT_EQ(LookupHeader(headers, "X-Empty"), "");
+    EXPECT_EQ(LookupHeader(headers, "Subject "), "spaced");
+    EXPECT_EQ(LookupHeader(headers, "Date"), "");
+    EXPECT_EQ(LookupHeader(headers, "no colon at all"), "");
+}
+
+TEST(LookupHeader, SpaceBeforeColonNamesAnotherHeader) {
+    EXPECT_EQ(LookupHeader({"Subject : Hello"}, "Subject"), "");
+}
+
+TEST(HeaderParamValue, ReadsParametersAsWritten) {
+    struct Case {
+        const char* value;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"text/plain; charset=utf-8", "CHARSET", "utf-8"},
+        {"text/plain; charset=\"koi8-r\"", "charset", "koi8-r"},
+        {"text/plain;charset=us-ascii;format=flowed", "format", "flowed"},
+        {"text/plain; format=flowed ; charset=utf-8", "charset", ""},
+        {"text/plain; format=flowed ; charset=utf-8", "; charset", "utf-8"},
+        {"multipart/mixed; boundary=\"a \\\"b\\\\ c\"; x=y", "boundary", "a \"b\\ c"},
+        {"multipart/mixed; boundary=\"never closed; x=y", "boundary", ""},
+        {"multipart/mixed; boundary=\"never closed; x=y", "x", "y"},
+        {"a/b; name=\"trailing\\\"", "name", ""},
+        {"a/b; empty=; next=v", "empty", ""},
+        {"a/b; empty=; next=v", "next", "v"},
+        {"a/b; n=v(comment)", "n", "v"},
+        {"a/b; n*0=part", "n", ""},
+        {"a/b; n*0=part", "n*0", "part"},
+        {"a/b; first=1; first=2", "first", "1"},
+        {"a/b; noequals", "noequals", ""},
+        {"a/b", "a/b", ""},
+        {"", "charset", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HeaderParamValue(c.value, c.name), c.expected) << c.value << " / " << c.name;
+}
+
+TEST(HeaderParamValue, RemovalRewritesTheRemainingParameters) {
+    EXPECT_EQ(RemoveHeaderParam(" text/plain ;charset=utf-8;format=flowed", "charset"), "text/plain; format=flowed");
+    EXPECT_EQ(RemoveHeaderParam("multipart/mixed; boundary=\"b1\"", "BOUNDARY"), "multipart/mixed");
+    EXPECT_EQ(RemoveHeaderParam("a/b; name=\"x y\\\"z\"; charset=x", "charset"), "a/b; name=\"x y\\\"z\"");
+    EXPECT_EQ(RemoveHeaderParam("a/b; name=\"a/b\"", "charset"), "a/b; name=\"a/b\"");
+    EXPECT_EQ(RemoveHeaderParam("a/b", "charset"), "a/b");
+}
+
+TEST(IsMediaType, TypeOrTypeAndSubtypeWithoutCase) {
+    struct Case {
+        const char* value;
+        const char* type;
+        bool expected;
+    } cases[] = {
+        {"TEXT/Plain; charset=x", "text", true}, {"text/plain", "text/PLAIN", true}, {"text/html", "text/plain", false},
+        {"texts/plain", "text", false},          {"text", "text", false},            {"text/", "text", true},
+        {"", "", false},                         {" multipart/mixed ", "multipart", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsMediaType(c.value, c.type), c.expected) << c.value << " / " << c.type;
+}
+
+TEST(BracketMessageId, EnsuresBothBrackets) {
+    EXPECT_EQ(BracketMessageId(""), "");
+    EXPECT_EQ(BracketMessageId("a@b"), "<a@b>");
+    EXPECT_EQ(BracketMessageId("<a@b>"), "<a@b>");
+    EXPECT_EQ(BracketMessageId("<a@b"), "<a@b>");
+    EXPECT_EQ(BracketMessageId("a@b>"), "<a@b>");
+}
+
+TEST(DecodeHeaderWords, DecodesEachWordWithItsCharset) {
+    struct Case {
+        const char* text;
+        const char16_t* expected;
+    } cases[] = {
+        {"plain text only", u"plain text only"},
+        {"=?UTF-8?B?SGVsbG8=?= =?UTF-8?Q?_World?=", u"Hello World"},
+        {"=?utf-8?q?caf=C3=A9?=", u"café"},
+        {"=?utf8?Q?caf=C3=A9?=", u"caf\u00C3\u00A9"},
+        {"Re:=?utf-8?Q?caf=C3=A9?=", u"Re:café"},
+        {"=?utf-8?Q?a?=,=?utf-8?Q?b?=", u"ab"},
+        {"=?utf-8?Q?a?=, =?utf-8?Q?b?=", u"a, b"},
+        {"=?utf-8?X?abc?=", u"=?utf-8?X?abc?="},
+        {"=?utf-8?Q?a b?=", u"=?utf-8?Q?a b?="},
+        {"=?utf-8?B?" "?=", u""},
+        {"=?utf-8?Q?a=?=", u"a="},
+        {"=?utf-8?Q?=ZZ=4?=", u" =4"},
+        {"=?iso-8859-1?Q?caf=E9?= \t =?iso-8859-1?B?6Q==?=x", u"caf\u00E9\u00E9x"},
+        {"=?utf-8?X?a?= =?utf-8?Q?b?=", u"=?utf-8?X?a?=b"},
+        {"x =?utf-8?Q?a?= y", u"x a y"},
+        {"=?utf-8?Q?=3D=3Fx=3Fq=3Fy=3F=3D?=", u"=?x?q?y?="},
+        {"=?koi8-r?B?8NLJ18XU?=", u"Привет"},
+        {"=?windows-1251?Q?=CF=F0=E8=E2=E5=F2?=", u"Привет"},
+        {"=?x-unknown?8?caf\u00e9?=", u"caf\u00e9"},
+        {"=?utf-8?B?SGk=QUFB?=", u"Hi"},
+        {"=?utf-8?B?SGVsbA?=", u"Hel"},
+        {"=?utf-8?q?a?b?=", u"a?b"},
+        {"=?", u"=?"},
+        {"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeHeaderWords(QString::fromUtf8(c.text)), QString::fromUtf16(c.expected)) << c.text;
+}
+
+}  // namespace
