@@ -1,0 +1,98 @@
+#include "ui/dialogs/skinned_window.h"
+
+#include "ui/dialogs/skin.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+SkinnedWindow::SkinnedWindow(const Layout& layout)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      WndImage(new QLabel(this)),
+      ActionLabel(new QLabel(this)),
+      escapeCloses_(layout.escapeCloses) {
+    setWindowTitle(layout.title);
+    setFixedSize(layout.clientSize);
+    setFont(Skin::arial(11));
+
+    WndImage->setGeometry(rect());
+    WndImage->setPixmap(Skin::picture(layout.background));
+    WndImage->setMouseTracking(true);
+    WndImage->installEventFilter(this);
+
+    ActionLabel->setFont(Skin::verdana(16, true));
+    Skin::setTextColour(ActionLabel, Qt::black);
+    ActionLabel->move(layout.actionLabelAt);
+}
+
+bool SkinnedWindow::WMNCHitTest(const QPoint& globalPosition) const {
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    if (globalPosition.y() >= origin.y() + ActionLabel->y()) return false;
+    return dragStripWidth_ < 0 || globalPosition.x() < origin.x() + dragStripWidth_;
+}
+
+void SkinnedWindow::setActionTitle(const QString& text) {
+    ActionLabel->setText(text);
+    ActionLabel->adjustSize();
+}
+
+void SkinnedWindow::addButton(ImageButton& button) {
+    buttons_.push_back(&button);
+    connect(&button, &ImageButton::hovered, this, [this, &button] { ButtonMouseMove(button); });
+}
+
+void SkinnedWindow::setCloseButton(const ImageButton& button) { dragStripWidth_ = button.A->x(); }
+
+void SkinnedWindow::closeOnEscape(std::initializer_list<QWidget*> fields) {
+    for (QWidget* field : fields) field->installEventFilter(this);
+}
+
+void SkinnedWindow::ButtonMouseMove(ImageButton& button) {
+    if (button.highlighted()) return;
+    resetHover();
+    button.setHighlighted(true);
+}
+
+void SkinnedWindow::resetHover() {
+    for (ImageButton* button : buttons_)
+        if (button->highlighted()) button->setHighlighted(false);
+}
+
+void SkinnedWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc closes where the window allows it; no other key does anything here.
+    if (escapeCloses_ && event->key() == Qt::Key_Escape) close();
+}
+
+void SkinnedWindow::mousePressEvent(QMouseEvent* event) {
+    const QPoint global = event->globalPosition().toPoint();
+    if (event->button() != Qt::LeftButton || !WMNCHitTest(global)) return;
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragOffset_ = global - pos();
+}
+
+void SkinnedWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (dragOffset_) move(event->globalPosition().toPoint() - *dragOffset_);
+}
+
+void SkinnedWindow::mouseReleaseEvent(QMouseEvent*) { dragOffset_.reset(); }
+
+bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == WndImage && event->type() == QEvent::MouseMove) {
+        WndImageMouseMove();
+    } else if (watched != WndImage && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/dialogs/image_button.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPoint>
+#include <QSize>
+#include <optional>
+#include <vector>
+
+// A borderless window of fixed size whose whole surface is a picture: the
+// background `WndImage`, the title `ActionLabel` and picture buttons. It is
+// centred on the desktop at every showing and dragged by the strip above its
+// title (left of the close button, where it has one). Esc closes the windows
+// that ask for it; Enter presses nothing.
+class SkinnedWindow : public QDialog {
+    Q_OBJECT
+public:
+    QLabel* const WndImage;
+    QLabel* const ActionLabel;
+
+    // The drag strip rule: true where a press drags the window (the caption
+    // area), false where it reaches the window's controls.
+    bool WMNCHitTest(const QPoint& globalPosition) const;
+
+protected:
+    struct Layout {
+        QString title;  // the window title, not drawn
+        QSize clientSize;
+        QString background;
+        QPoint actionLabelAt;
+        bool escapeCloses = true;  // false: only the fields given to closeOnEscape close on Esc
+    };
+    explicit SkinnedWindow(const Layout& layout);
+
+    // The title label's text; the label sizes itself to it.
+    void setActionTitle(const QString& text);
+    // Registers a picture button for the hover rule: one highlighted at a time.
+    void addButton(ImageButton& button);
+    // Keeps the drag strip left of the close button, so the button stays clickable.
+    void setCloseButton(const ImageButton& button);
+    void closeOnEscape(std::initializer_list<QWidget*> fields);
+
+    // Hover on one button: the others reset, this one shows its hover picture.
+    void ButtonMouseMove(ImageButton& button);
+    // Every highlighted button back to normal.
+    void resetHover();
+    // The pointer moving over the background picture.
+    virtual void WndImageMouseMove() { resetHover(); }
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<ImageButton*> buttons_;
+    int dragStripWidth_ = -1;  // the whole width when there is no close button
+    bool escapeCloses_;
+    // Where the pointer grabbed the window, when the platform cannot move it itself.
+    std::optional<QPoint> dragOffset_;
+};
