@@ -1,0 +1,49 @@
+#include "mail/base64_lines.h"
+
+#include <array>
+
+namespace {
+constexpr signed char NotInAlphabet = -1;
+
+constexpr std::array<signed char, 256> DecodeTable = [] {
+    std::array<signed char, 256> table{};
+    table.fill(NotInAlphabet);
+    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    table['='] = 0;  // padding: counts as zero bits, and shortens the group it ends
+    return table;
+}();
+
+unsigned Sextet(char c) { return static_cast<unsigned>(DecodeTable[static_cast<unsigned char>(c)]); }
+}  // namespace
+
+void TIdBase64LineDecoder::DecodeLine(QByteArrayView line, QByteArray& out) {
+    // Characters outside the alphabet (blanks, stray CRs) are skipped, so
+    // they cannot shift the groups that follow.
+    QByteArray chars = std::move(carry_);
+    chars.reserve(chars.size() + line.size());
+    for (const char c : line)
+        if (DecodeTable[static_cast<unsigned char>(c)] != NotInAlphabet) chars.append(c);
+    const qsizetype whole = chars.size() / 4 * 4;
+    DecodeGroups(QByteArrayView(chars).first(whole), out);
+    carry_ = chars.sliced(whole);
+}
+
+void TIdBase64LineDecoder::Finish(QByteArray& out) {
+    if (carry_.isEmpty()) return;
+    carry_.append(QByteArray(4 - carry_.size(), '='));
+    DecodeGroups(carry_, out);
+    carry_.clear();
+}
+
+void TIdBase64LineDecoder::DecodeGroups(QByteArrayView groups, QByteArray& out) {
+    out.reserve(out.size() + groups.size() / 4 * 3);
+    for (qsizetype i = 0; i < groups.size(); i += 4) {
+        const unsigned value =
+            Sextet(groups[i]) << 18 | Sextet(groups[i + 1]) << 12 | Sextet(groups[i + 2]) << 6 | Sextet(groups[i + 3]);
+        const int bytes = groups[i + 3] != '=' ? 3 : groups[i + 2] != '=' ? 2 : 1;
+        out.append(char(value >> 16));
+        if (bytes > 1) out.append(char(value >> 8 & 0xFF));
+        if (bytes > 2) out.append(char(value & 0xFF));
+    }
+}

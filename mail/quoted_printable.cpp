@@ -1,0 +1,44 @@
+#include "mail/quoted_printable.h"
+
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
+}  // namespace
+
+void DecodeQuotedPrintableLine(QByteArrayView line, QByteArray& out) {
+    // Blanks before the line break are transport padding, never data.
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t')) line.chop(1);
+    QByteArray text = line.toByteArray() + "\r\n";
+    const qsizetype size = text.size();
+    out.reserve(out.size() + size);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c != '=') {
+            out.append(c);
+            continue;
+        }
+        const char next = text[i + 1];  // never past the end: the text ends in CR LF
+        if (IsLineBreakByte(next)) {
+            // A soft line break: the "=" and the break vanish.
+            ++i;
+            if (i + 1 < size && IsLineBreakByte(text[i + 1])) ++i;
+            continue;
+        }
+        const int high = HexValue(next);
+        if (high < 0) continue;  // a stray "=" is dropped; the byte after it is read as usual
+        const int low = i + 2 < size ? HexValue(text[i + 2]) : -1;
+        if (low < 0) {
+            out.append(char(high));
+            i += 1;
+        } else {
+            out.append(char(high * 16 + low));
+            i += 2;
+        }
+    }
+}

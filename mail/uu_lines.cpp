@@ -1,0 +1,24 @@
+#include "mail/uu_lines.h"
+
+namespace {
+constexpr QByteArrayView XXAlphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+unsigned Sextet(char c, TIdUUScheme scheme) {
+    if (scheme == TIdUUScheme::UUE) return unsigned(static_cast<unsigned char>(c) - 0x20) & 0x3F;
+    const qsizetype index = XXAlphabet.indexOf(c);
+    return index < 0 ? 0 : unsigned(index);
+}
+}  // namespace
+
+char UUFillChar(TIdUUScheme scheme) { return scheme == TIdUUScheme::UUE ? '`' : '+'; }
+
+void DecodeUULine(QByteArrayView line, TIdUUScheme scheme, QByteArray& out) {
+    if (line.isEmpty()) return;
+    qsizetype remaining = Sextet(line[0], scheme);
+    // Encoders drop trailing blanks, so characters missing at the end count as zero.
+    const auto at = [&](qsizetype i) { return i < line.size() ? Sextet(line[i], scheme) : 0u; };
+    for (qsizetype i = 1; remaining > 0; i += 4) {
+        const unsigned value = at(i) << 18 | at(i + 1) << 12 | at(i + 2) << 6 | at(i + 3);
+        for (int shift = 16; shift >= 0 && remaining > 0; shift -= 8, --remaining) out.append(char(value >> shift & 0xFF));
+    }
+}

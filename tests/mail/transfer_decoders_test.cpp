@@ -1,0 +1,110 @@
+#include "mail/base64_lines.h"
+#include "mail/binhex.h"
+#include "mail/quoted_printable.h"
+#include "mail/uu_lines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray DecodeQuotedPrintable(const QList<QByteArray>& lines) {
+    QByteArray out;
+    for (const QByteArray& line : lines) DecodeQuotedPrintableLine(line, out);
+    return out;
+}
+
+TEST(QuotedPrintableTest, LinesDecodeAsOneText) {
+    struct Case {
+        QList<QByteArray> lines;
+        QByteArray expected;
+    } cases[] = {
+        {{"plain"}, "plain\r\n"},
+        {{"caf=C3=A9", "caf=c3=a9"}, "caf\xC3\xA9\r\ncaf\xC3\xA9\r\n"},
+        {{"soft=", "break"}, "softbreak\r\n"},
+        {{"blanks \t ", "kept \t inside"}, "blanks\r\nkept \t inside\r\n"},
+        {{"padded=  \t", "end"}, "paddedend\r\n"},  // blanks after a soft break are padding too
+        {{"="}, ""},
+        {{"=3D=20 x"}, "=  x\r\n"},
+        {{"one=4_", "=4"}, "one\x04_\r\n\x04\r\n"},
+        {{"stray=zequal=", "="}, "strayzequal"},
+        {{"lone\rCR=\r"}, "lone\rCR\n"},  // "=" drops up to two CR or LF bytes after it
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeQuotedPrintable(c.lines), c.expected) << c.lines.join('|').toStdString();
+}
+
+QByteArray DecodeBase64(const QList<QByteArray>& lines) {
+    TIdBase64LineDecoder decoder;
+    QByteArray out;
+    for (const QByteArray& line : lines) decoder.DecodeLine(line, out);
+    decoder.Finish(out);
+    return out;
+}
+
+TEST(Base64LinesTest, AnySplitDecodesLikeTheJoinedText) {
+    constexpr char sample[] = "Line by line, \x00\xFF bytes and all: ";
+    const QByteArray data = QByteArray(sample, sizeof sample - 1).repeated(7);
+    const QByteArray encoded = data.toBase64();
+    for (const int length : {76, 4, 1, 3, 5, 7, 77}) {
+        QList<QByteArray> lines;
+        for (qsizetype at = 0; at < encoded.size(); at += length) lines.append(encoded.mid(at, length));
+        lines.insert(1, QByteArray());  // an empty line contributes nothing
+        EXPECT_EQ(DecodeBase64(lines), data) << "line length " << length;
+    }
+}
+
+TEST(Base64LinesTest, PaddingRemaindersAndStrayCharacters) {
+    struct Case {
+        QList<QByteArray> lines;
+        QByteArray expected;
+    } cases[] = {
+        {{"SGk="}, "Hi"},
+        {{"SA=="}, "H"},
+        {{"SGk"}, "Hi"},  // a missing pad is supplied at the end
+        {{"SA"}, "H"},
+        {{"SGVs bG8 ", "\th"}, "Hello!"},  // blanks do not shift the groups
+        {{"SGk=SGk="}, "HiHi"},                // padding ends only its own group
+        {{"*!@"}, ""},
+        {{""}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeBase64(c.lines), c.expected) << c.lines.join('|').toStdString();
+}
+
+TEST(UULinesTest, SchemesDecodeTheirLines) {
+    struct Case {
+        QByteArray line;
+        TIdUUScheme scheme;
+        QByteArray expected;
+    } cases[] = {
+        {"#0V%T", TIdUUScheme::UUE, "Cat"},
+        {"1Eq3o", TIdUUScheme::XXE, "Cat"},
+        {"$ /\\0@   ", TIdUUScheme::UUE, QByteArray("\x00\xFF\x10\x80", 4)},
+        {"$ /\\0@", TIdUUScheme::UUE, QByteArray("\x00\xFF\x10\x80", 4)},  // stripped blanks count as zero
+        {"2+DwEU+++", TIdUUScheme::XXE, QByteArray("\x00\xFF\x10\x80", 4)},
+        {"M2&5L;&\\L('=O<FQD(2 P,3(S-#4V-S@Y86)C9&5F9VAI:FML;6YO<'%R<W1U", TIdUUScheme::UUE,
+         "Hello, world! 0123456789abcdefghijklmnopqrstu"},
+        {"`", TIdUUScheme::UUE, ""},
+        {"M", TIdUUScheme::UUE, QByteArray(45, '\0')},  // a truncated line never reads past its end
+    };
+    for (const auto& c : cases) {
+        QByteArray out;
+        DecodeUULine(c.line, c.scheme, out);
+        EXPECT_EQ(out, c.expected) << c.line.toStdString();
+    }
+}
+
+TEST(BinHexTest, GivesTheDataFork) {
+    const QByteArray text =
+        "(This file must be converted with BinHex 4.0)\r\n"
+        ":#@KPE'a[,R4iG!\"849K8G(4iG!#3\"4X!N!5VpNKPE'a[,#\"#D@j)CAJKN!#3!%'\r\n"
+        "3#JUI9!!!:\r\n";
+    const QByteArray data = "Hello, BinHex!\x90\x90" "AAAAAAAAAA\n";
+    EXPECT_EQ(DecodeBinHex(text), data);
+    // Truncated or foreign text gives what can be recovered, never more than is there.
+    EXPECT_EQ(DecodeBinHex(text.first(70)), "");
+    const QByteArray cut = DecodeBinHex(text.first(110));
+    EXPECT_TRUE(data.startsWith(cut) && cut.size() > 10 && cut.size() < data.size()) << cut.toStdString();
+    EXPECT_EQ(DecodeBinHex("no stream here"), "");
+    EXPECT_EQ(DecodeBinHex(":!!"), "");
+}
+
+}  // namespace
