@@ -1,15 +1,10 @@
 #include "mail/base64_lines.h"
 
-#include <array>
+#include "mail/sextet_table.h"
 
 namespace {
-constexpr signed char NotInAlphabet = -1;
-
-constexpr std::array<signed char, 256> DecodeTable = [] {
-    std::array<signed char, 256> table{};
-    table.fill(NotInAlphabet);
-    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+constexpr SextetTable DecodeTable = [] {
+    SextetTable table = MakeSextetTable("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
     table['='] = 0;  // padding: counts as zero bits, and shortens the group it ends
     return table;
 }();

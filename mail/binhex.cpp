@@ -1,17 +1,9 @@
 #include "mail/binhex.h"
 
-#include <array>
+#include "mail/sextet_table.h"
 
 namespace {
-constexpr signed char NotInAlphabet = -1;
-
-constexpr std::array<signed char, 256> DecodeTable = [] {
-    std::array<signed char, 256> table{};
-    table.fill(NotInAlphabet);
-    constexpr char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
-    return table;
-}();
+constexpr SextetTable DecodeTable = MakeSextetTable("!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr");
 
 // The 6-bit characters between the first ":" and the next one, as bytes.
 QByteArray SixBitStream(QByteArrayView text) {

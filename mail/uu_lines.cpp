@@ -1,12 +1,15 @@
 #include "mail/uu_lines.h"
 
-namespace {
-constexpr QByteArrayView XXAlphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+#include "mail/sextet_table.h"
 
+namespace {
+constexpr SextetTable XXTable = MakeSextetTable("+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+
+// Characters outside the scheme's alphabet count as zero.
 unsigned Sextet(char c, TIdUUScheme scheme) {
     if (scheme == TIdUUScheme::UUE) return unsigned(static_cast<unsigned char>(c) - 0x20) & 0x3F;
-    const qsizetype index = XXAlphabet.indexOf(c);
-    return index < 0 ? 0 : unsigned(index);
+    const signed char value = XXTable[static_cast<unsigned char>(c)];
+    return value == NotInAlphabet ? 0 : unsigned(value);
 }
 }  // namespace
 
