@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <stdexcept>
+
+class QIODevice;
+class QTemporaryFile;
 
 // One part of a message body: a text part or an attachment part.
 class TIdMessagePart {
@@ -28,7 +32,33 @@ public:
     QStringList Body;
 };
 
-class TIdAttachment : public TIdMessagePart {};
+// An attachment's decoded bytes live in a temporary file of their own
+// (owner-only, unique name in the temporary folder), written as they are
+// decoded and deleted when the part is released.
+class TIdAttachment : public TIdMessagePart {
+public:
+    TIdAttachment();
+    ~TIdAttachment() override;
+
+    // Creates the file and opens it for writing; throws EFCreateError.
+    QIODevice& CreateStorage();
+    // Closes the file; marks the part blocked when the file is gone already.
+    void FinishStorage();
+    // The file's full name; empty before CreateStorage.
+    QString StoredPathName() const;
+
+    bool AttachmentBlocked = false;
+
+private:
+    std::unique_ptr<QTemporaryFile> file_;
+};
+
+// The platform's file layer failed to create a file.
+class EFCreateError : public std::runtime_error {
+public:
+    explicit EFCreateError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
 
 using TIdMessageParts = std::vector<std::unique_ptr<TIdMessagePart>>;
 

@@ -1,0 +1,28 @@
+#include "mail/message_parts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+TIdAttachment::TIdAttachment() = default;
+TIdAttachment::~TIdAttachment() = default;
+
+QIODevice& TIdAttachment::CreateStorage() {
+    // QTemporaryFile creates the file with owner-only access and removes it when destroyed.
+    const QString pattern = QDir::tempPath() + QStringLiteral("/pendrake-attachment-XXXXXX");
+    file_ = std::make_unique<QTemporaryFile>(pattern);
+    if (!file_->open()) {
+        const QString reason = file_->errorString();
+        file_.reset();
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(pattern, reason));
+    }
+    return *file_;
+}
+
+void TIdAttachment::FinishStorage() {
+    if (!file_) return;
+    file_->close();
+    if (!QFile::exists(file_->fileName())) AttachmentBlocked = true;
+}
+
+QString TIdAttachment::StoredPathName() const { return file_ ? file_->fileName() : QString(); }
