@@ -21,8 +21,7 @@ QString EffectiveEncoding(const TIdMessage& msg) {
             encoding = QStringLiteral("binhex40");
         else if (msg.Encoding == meMIME && !msg.MIMEBoundary.IsEmpty() && !msg.IsMsgSinglePartMime)
             encoding = QStringLiteral("7bit");
-    } else if (IsMediaType(msg.ContentType, QStringLiteral("multipart")) &&
-               !IsOneOf(encoding, {"7bit", "8bit", "binary"})) {
+    } else if (IsMediaType(msg.ContentType, QStringLiteral("multipart")) && !IsIdentityEncoding(encoding)) {
         encoding.clear();  // an encoding on a multipart body is illegal and ignored
     }
     return encoding;

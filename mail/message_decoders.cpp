@@ -11,13 +11,12 @@
 
 using LineMode = TIdResponseLines::LineMode;
 
-namespace {
-// The encodings that leave the bytes as they are.
 bool IsIdentityEncoding(const QString& encoding) {
     return SameText(encoding, QLatin1String("7bit")) || SameText(encoding, QLatin1String("8bit")) ||
            SameText(encoding, QLatin1String("binary"));
 }
 
+namespace {
 bool IsMultipart(const QString& contentType) { return IsMediaType(contentType, QStringLiteral("multipart")); }
 
 // "--" and the boundary, then "--" for a closing line; nothing else may follow.
@@ -308,11 +307,11 @@ std::unique_ptr<TIdMessageDecoder> CheckForStart(TIdMessage& msg, TIdResponseLin
             return TIdMessageDecoderMIME::Ignored(msg, lines);
         }
     }
+    // Only a body that is not multipart can be encoded as a whole.
     const QString& encoding = msg.ContentTransferEncoding;
-    const bool encodingIgnored = IsMultipart(msg.ContentType) && !IsIdentityEncoding(encoding);
-    if (!encoding.isEmpty() && !encodingIgnored &&
-        (SameText(encoding, QLatin1String("base64")) || SameText(encoding, QLatin1String("quoted-printable"))))
-        return TIdMessageDecoderMIME::ForEncodedBody(msg, lines, line);
+    const bool encodedBody =
+        SameText(encoding, QLatin1String("base64")) || SameText(encoding, QLatin1String("quoted-printable"));
+    if (encodedBody && !IsMultipart(msg.ContentType)) return TIdMessageDecoderMIME::ForEncodedBody(msg, lines, line);
 
     // "begin", a space, three digits of file mode, a space, the file name.
     const bool begins = line.size() >= 10 && QByteArrayView(line).first(6).compare("begin ", Qt::CaseInsensitive) == 0 &&

@@ -8,6 +8,9 @@
 
 class QIODevice;
 
+// 7bit, 8bit and binary: transfer encodings that leave the bytes as they are.
+bool IsIdentityEncoding(const QString& encoding);
+
 enum TIdMessageCoderPartType { mcptText, mcptAttachment, mcptIgnore, mcptEOF };
 
 // A uuencoded block whose first data line fits neither scheme.

@@ -9,7 +9,11 @@ TIdAttachment::~TIdAttachment() = default;
 
 QIODevice& TIdAttachment::CreateStorage() {
     // QTemporaryFile creates the file with owner-only access and removes it when destroyed.
-    const QString pattern = QDir::tempPath() + QStringLiteral("/pendrake-attachment-XXXXXX");
+    // Qt gives no temporary folder when TMPDIR names a missing one; creating
+    // the file there must then fail, not fall back to the root folder.
+    QString folder = QDir::tempPath();
+    if (folder.isEmpty()) folder = qEnvironmentVariable("TMPDIR");
+    const QString pattern = folder + QStringLiteral("/pendrake-attachment-XXXXXX");
     file_ = std::make_unique<QTemporaryFile>(pattern);
     if (!file_->open()) {
         const QString reason = file_->errorString();
