@@ -1,0 +1,79 @@
+#!/bin/bash
+# Times body extraction through `pendrake --inspect` on a message with a 20 MB
+# Base64 attachment and one with a 5 MB quoted-printable text part, beside
+# GMime decoding the same files in the same run. Peak memory comes from
+# /usr/bin/time -v; a 2 MB attachment shows whether it grows with the size.
+# Usage: run_body_bench.sh PENDRAKE GMIME_DECODE [RUNS]
+set -euo pipefail
+pendrake=$1
+gmime=$2
+runs=${3:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work" <<'PY'
+import base64, random, sys
+work = sys.argv[1]
+rng = random.Random(20261212)
+
+def attachment_message(name, size):
+    data = rng.randbytes(size)
+    encoded = base64.encodebytes(data).replace(b"\n", b"\r\n")
+    head = (b"From: bench@example.org\r\nSubject: attachment\r\nMIME-Version: 1.0\r\n"
+            b"Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+            b"Content-Type: text/plain; charset=utf-8\r\n\r\nSee the attachment.\r\n--b\r\n"
+            b"Content-Type: application/octet-stream; name=\"data.bin\"\r\n"
+            b"Content-Disposition: attachment; filename=\"data.bin\"\r\n"
+            b"Content-Transfer-Encoding: base64\r\n\r\n")
+    open(f"{work}/{name}", "wb").write(head + encoded + b"--b--\r\n")
+
+def qp_line(text):
+    out, line = [], ""
+    for ch in text:
+        enc = "".join(f"={b:02X}" for b in ch.encode()) if ch in "éèüß=" else ch
+        if len(line) + len(enc) > 75:
+            out.append(line + "=")
+            line = ""
+        line += enc
+    out.append(line)
+    return "\r\n".join(out)
+
+def qp_message(name, size):
+    words = ["café", "crème", "über", "straße", "naïve", "text", "line", "mail", "a=b", "bench"]
+    body, total = [], 0
+    while total < size:
+        line = qp_line(" ".join(rng.choice(words) for _ in range(rng.randint(5, 30))))
+        body.append(line)
+        total += len(line) + 2
+    head = ("From: bench@example.org\r\nSubject: text\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+            "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n")
+    open(f"{work}/{name}", "wb").write((head + "\r\n".join(body) + "\r\n--b--\r\n").encode("ascii"))
+
+attachment_message("attachment_20mb.eml", 20 * 1024 * 1024)
+attachment_message("attachment_2mb.eml", 2 * 1024 * 1024)
+qp_message("qp_text_5mb.eml", 5 * 1024 * 1024)
+PY
+
+# One run: "seconds kilobytes" of wall time and peak resident memory.
+measure() {
+    /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"
+    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = t[n] + (n > 1 ? t[n-1] * 60 : 0) }
+                /Maximum resident set size/ { m = $2 }
+                END { printf "%.3f %d\n", s, m }' "$work/time.txt"
+}
+
+# The median time of the runs and the highest peak memory seen.
+median_of_runs() {
+    for _ in $(seq "$runs"); do measure "$@"; done |
+        sort -n | awk '{ t[NR] = $1; if ($2 > m) m = $2 } END { printf "%s %d\n", t[int((NR + 1) / 2)], m }'
+}
+
+printf '%-22s %12s %12s %12s %12s %8s\n' file "pendrake s" "gmime s" "pendrake MB" "gmime MB" "ratio"
+for file in attachment_2mb.eml attachment_20mb.eml qp_text_5mb.eml; do
+    read -r ours ours_kb < <(median_of_runs "$pendrake" --inspect "$work/$file")
+    read -r theirs theirs_kb < <(median_of_runs "$gmime" "$work/$file")
+    awk -v f="$file" -v a="$ours" -v b="$theirs" -v am="$ours_kb" -v bm="$theirs_kb" \
+        'BEGIN { printf "%-22s %12.3f %12.3f %12.1f %12.1f %7.2fx\n", f, a, b, am / 1024, bm / 1024, (b > 0 ? a / b : 0) }'
+done
+echo "ratio: pendrake time / GMime time (median of $runs runs each); MB: peak resident memory"
