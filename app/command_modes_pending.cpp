@@ -10,7 +10,6 @@ int notYetAvailable(const char* option) {
 }
 }  // namespace
 
-int runCheckCommand(const CommandLine&) { return notYetAvailable("--check"); }
 int runListCommand(const CommandLine&) { return notYetAvailable("--list"); }
 int runReadCommand(const CommandLine&) { return notYetAvailable("--read"); }
 int runInspectCommand(const CommandLine&) { return notYetAvailable("--inspect"); }

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "app/check_pass.h"
+#include "app/clock.h"
+#include "app/internet_connection.h"
 #include "app/single_instance.h"
+#include "mail/id_anti_freeze.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
 
 #include <QAction>
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
+
+class QSoundEffect;
 
 // The hidden main window: tray icon, tray menu, the one-minute timer and the
 // process-wide state of the tray controller. It is never shown; the instance
@@ -18,13 +24,21 @@
 class TForm1a : public QObject {
     Q_OBJECT
 public:
-    TForm1a(const QString& dataDirOverride, SingleInstance& instance);
+    TForm1a(const QString& dataDirOverride, SingleInstance& instance, const Clock& clock,
+            InternetConnection& internet);
     ~TForm1a() override;
 
     SettingsStore& settings() { return *settings_; }
     LanguageCatalogue& catalogue() { return catalogue_; }
-    bool busy() const { return busy_; }
+    const CheckState& state() const { return state_; }
+    bool busy() const { return state_.busy; }
 
+    // The check pass: a manual check when the sender is MenuItem1, a scheduled one otherwise.
+    void TimerEvent(QObject* sender);
+    void MenuItem2Click();
+    void MenuItem3Click();
+    void MenuItem4Click();
+    void TrayIconDblClick();
     // The uninstall message with its word parameter; only 1026 ends the program.
     void EventMessage(int wordParam);
     void MenuItem5Click();
@@ -38,18 +52,25 @@ public:
     QAction* MenuItem4 = nullptr;
     QAction* MenuItem5 = nullptr;
     QTimer Timer1;
+    // Lets windows, ticks and the menu run while a pass waits on a server.
+    TIdAntiFreeze IdAntiFreeze1{[] { QCoreApplication::processEvents(); }};
 
 private:
     void CreateForm(const QString& dataDirOverride);
+    void createTrayIcon();
     void createTrayMenu();
     // Loads the catalogue of the Language option and relabels the tray menu.
     void loadCatalogue();
+    void showBalloon(const Balloon& balloon);
+    // Opens a window from the tray with the busy flag set while it is open.
+    void showWhileBusy(void (*show)(TForm1a&));
     void requestTermination();
 
+    const Clock& clock_;
+    InternetConnection& internet_;
     std::unique_ptr<SettingsStore> settings_;
     LanguageCatalogue catalogue_;
-    bool busy_ = false;
-    int checkInterval_ = OptionKeys::TimeIntervalDefault;
-    QDateTime lastCheckTime_;
-    QStringList mailboxList_;
+    std::unique_ptr<CheckPass> checkPass_;
+    CheckState state_;
+    std::unique_ptr<QSoundEffect> sound_;  // made at the first sound, so a silent program never opens the audio device
 };

@@ -38,7 +38,9 @@ int runTray(int argc, char** argv, const CommandLine& line) {
     application.setApplicationName(ApplicationTitle);
     application.setApplicationDisplayName(ApplicationTitle);
     application.setQuitOnLastWindowClosed(false);
-    TForm1a form(line.dataDir, instance);
+    const SystemClock clock;
+    PlatformInternetConnection internet;
+    TForm1a form(line.dataDir, instance, clock, internet);
     application.exec();
     form.CloseQuery();
     return 0;

@@ -6,8 +6,10 @@
 #include <QMessageBox>
 
 std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride) {
-    const QString programFolder = Folders::programFolder(
-        QDir::currentPath(), QCoreApplication::applicationDirPath(), QStringLiteral(PENDRAKE_INSTALLED_DATA_DIR));
+    const QDir executableDir(QCoreApplication::applicationDirPath());
+    const QString programFolder =
+        Folders::programFolder(QDir::currentPath(), executableDir.path(),
+                               executableDir.absoluteFilePath(QStringLiteral(PENDRAKE_DATA_DIR_FROM_PROGRAM)));
     const QString dataFolder = Folders::dataFolder(dataDirOverride, programFolder);
     auto store = std::make_unique<SettingsStore>(programFolder, dataFolder);
     try {

@@ -1,0 +1,148 @@
+#include "app/check_pass.h"
+
+#include "mail/id_message.h"
+#include "mail/id_pop3.h"
+#include "mail/id_ssl_openssl.h"
+#include "settings/catalogue_texts.h"
+
+#include <QFileInfo>
+
+namespace {
+constexpr int ConnectTimeoutMs = 15000;
+constexpr int ReadTimeoutMs = 30000;
+constexpr int NewMessageMinutes = 60;
+constexpr int BalloonMaxLength = 255;
+constexpr QChar LineSeparator = u'\r';
+
+bool complete(const MailboxEntry& mailbox) {
+    return !mailbox.name.isEmpty() && !mailbox.popServer.isEmpty() && mailbox.port >= 20 && mailbox.port <= 65535 &&
+           !mailbox.login.isEmpty() && !mailbox.password.isEmpty();
+}
+
+// Clears the busy flag however the pass ends.
+struct BusyWhileAlive {
+    explicit BusyWhileAlive(bool& flag) : flag(flag) { flag = true; }
+    ~BusyWhileAlive() { flag = false; }
+    bool& flag;
+};
+}  // namespace
+
+// The network objects of one pass, created after the connection test and released at its end.
+struct CheckPass::PassObjects {
+    PassObjects() {
+        client.SetConnectTimeout(ConnectTimeoutMs);
+        client.SetReadTimeout(ReadTimeoutMs);
+        transport.SSLOptions = TIdSSLOptions::ForMailboxes();
+    }
+    TIdPOP3 client;
+    TIdSSLIOHandlerSocketOpenSSL transport;
+    TIdMessage message;
+};
+
+CheckState CheckState::atStartUp(const SettingsStore& settings, const Clock& clock) {
+    CheckState state;
+    state.checkInterval = settings.timeInterval();
+    state.lastCheckTime = clock.now();
+    state.mailboxList = settings.mailboxNames();
+    return state;
+}
+
+CheckPass::CheckPass(const SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
+                     InternetConnection& internet)
+    : settings_(settings), catalogue_(catalogue), clock_(clock), internet_(internet) {}
+
+std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
+    if (state.busy || state.mailboxList.isEmpty()) return std::nullopt;
+    const QDateTime now = clock_.now();
+    if (kind == CheckKind::Scheduled && wholeMinutesBetween(state.lastCheckTime, now) < state.checkInterval)
+        return std::nullopt;
+    state.lastCheckTime = now;
+    if (!internet_.connected()) return std::nullopt;
+
+    QString text;
+    int total = 0;
+    {
+        PassObjects objects;
+        BusyWhileAlive busy(state.busy);
+        const QStringList mailboxes = state.mailboxList;
+        for (const QString& name : mailboxes) {
+            if (processMessages) processMessages();
+            // Quit and the uninstall message clear the flag: skip what is left.
+            if (!state.busy) continue;
+            const MailboxEntry mailbox = settings_.mailbox(name, MailboxKeys::PortDefaultForCheck);
+            if (!complete(mailbox)) continue;
+            if (const auto line = checkMailbox(objects, mailbox, total)) text += *line + LineSeparator;
+            // Whatever this mailbox left behind (an open connection, a TLS mode),
+            // the next one is contacted as if it were the first of the pass.
+            try {
+                objects.client.ResetForNextMailbox();
+            } catch (const std::exception&) {
+                // Closing cannot fail in a way the next mailbox would notice.
+            }
+        }
+    }
+    if (total == 0 && kind == CheckKind::Scheduled) return std::nullopt;
+    text.chop(1);
+    return Balloon{text, soundToPlay()};
+}
+
+std::optional<QString> CheckPass::checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total) {
+    TIdPOP3& client = objects.client;
+    try {
+        const auto port = static_cast<quint16>(mailbox.port);
+        client.SetHost(mailbox.popServer);
+        client.SetPort(port);
+        client.Username = mailbox.login;
+        client.Password = mailbox.password;
+        client.SetIOHandler(mailbox.ssl ? &objects.transport : nullptr);
+        client.SetUseTLS(TIdPOP3::TLSModeForMailbox(mailbox.ssl, port));
+        client.Connect();
+    } catch (const std::exception&) {
+        return mailbox.name + QStringLiteral(": ") + catalogue_.text(Texts::Mailbox::Error7);
+    }
+    int count = 0;
+    try {
+        if (!client.Connected()) return std::nullopt;
+        count = countMessages(objects, client.CheckMessages());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    try {
+        if (client.Connected()) client.Disconnect();
+    } catch (const std::exception&) {
+        // A failed goodbye changes nothing of what was counted.
+    }
+    total += count;
+    return mailbox.name + QStringLiteral(": ") + QString::number(count) + u' ' + catalogue_.text(Texts::Menu::messages);
+}
+
+int CheckPass::countMessages(PassObjects& objects, int messageCount) {
+    if (!settings_.newMessagesOnly()) return messageCount;
+    int count = 0;
+    for (int n = 1; n <= messageCount; ++n) {
+        try {
+            objects.client.RetrieveHeader(n, objects.message);
+        } catch (const std::exception&) {
+            continue;
+        }
+        const QDateTime& date = objects.message.Date;
+        if (date.isValid() && wholeMinutesBetween(date, clock_.now()) < NewMessageMinutes) ++count;
+    }
+    return count;
+}
+
+QString CheckPass::soundToPlay() const {
+    const IniFile& options = settings_.options();
+    if (!options.readBool(OptionKeys::Section, OptionKeys::PlaySound, OptionKeys::PlaySoundDefault)) return {};
+    const QString file = options.readString(OptionKeys::Section, OptionKeys::SoundFile, OptionKeys::SoundFileDefault);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return {};
+    const qsizetype dot = file.lastIndexOf(u'.');
+    const bool wave = dot >= 0 && dot > file.lastIndexOf(u'/') && file.mid(dot).toUpper() == QLatin1String(".WAV");
+    return wave ? file : QString();
+}
+
+QString balloonShownText(const QString& text) {
+    if (text.size() <= BalloonMaxLength) return text;
+    const qsizetype length = text.at(BalloonMaxLength - 1).isHighSurrogate() ? BalloonMaxLength - 1 : BalloonMaxLength;
+    return text.left(length);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/clock.h"
+#include "app/internet_connection.h"
+#include "settings/language_catalogue.h"
+#include "settings/settings_store.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// A check started from the menu, or by the timer.
+enum class CheckKind { Manual, Scheduled };
+
+// The tray controller's state that a check pass reads and changes.
+struct CheckState {
+    bool busy = false;  // a pass runs or a window opened from the tray is open
+    int checkInterval = OptionKeys::TimeIntervalDefault;  // minutes
+    QDateTime lastCheckTime;
+    QStringList mailboxList;  // section names of the mailbox file, in file order
+
+    // The state right after start-up: interval and mailboxes from the files, last check now.
+    static CheckState atStartUp(const SettingsStore& settings, const Clock& clock);
+};
+
+// What a pass asks to show at its end.
+struct Balloon {
+    QString text;       // one line per mailbox, separated by carriage returns
+    QString soundFile;  // the WAV file to play with it; empty for none
+};
+
+// One check of every mailbox: counts the messages waiting on each server and
+// builds the balloon's lines. The tray runs it on its timer and from its menu,
+// the command line runs it once; both show what it returns.
+class CheckPass {
+public:
+    CheckPass(const SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
+              InternetConnection& internet);
+
+    // Runs before each mailbox, so the windows stay alive and a Quit can stop the pass.
+    std::function<void()> processMessages;
+
+    // The balloon to show, or none: the pass did not run, or a scheduled pass counted nothing.
+    std::optional<Balloon> run(CheckState& state, CheckKind kind);
+
+    // The sound that goes with a balloon: the options' file when sound is on,
+    // the file exists and its extension is ".wav" in any letter case.
+    QString soundToPlay() const;
+
+private:
+    struct PassObjects;
+    // The mailbox's balloon line, or none when it adds no line; adds its count to `total`.
+    std::optional<QString> checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total);
+    int countMessages(PassObjects& objects, int messageCount);
+
+    const SettingsStore& settings_;
+    const LanguageCatalogue& catalogue_;
+    const Clock& clock_;
+    InternetConnection& internet_;
+};
+
+// The text a balloon can hold: its first 255 characters, without splitting a character in two.
+QString balloonShownText(const QString& text);
