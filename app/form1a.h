@@ -7,6 +7,8 @@
 #include "mail/id_anti_freeze.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
+#include "ui/dialogs/form4a.h"
+#include "ui/dialogs/form4b.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -32,6 +34,9 @@ public:
     LanguageCatalogue& catalogue() { return catalogue_; }
     const CheckState& state() const { return state_; }
     bool busy() const { return state_.busy; }
+    // The Information and Confirmation dialogs, made once at start-up and shared by every window.
+    TForm4a& information() { return *Form4a; }
+    TForm4b& confirmation() { return *Form4b; }
 
     // The check pass: a manual check when the sender is MenuItem1, a scheduled one otherwise.
     void TimerEvent(QObject* sender);
@@ -72,5 +77,7 @@ private:
     LanguageCatalogue catalogue_;
     std::unique_ptr<CheckPass> checkPass_;
     CheckState state_;
-    std::unique_ptr<QSoundEffect> sound_;  // made at the first sound, so a silent program never opens the audio device
+    std::unique_ptr<QSoundEffect> sound_;
+    std::unique_ptr<TForm4a> Form4a;
+    std::unique_ptr<TForm4b> Form4b;  // made at the first sound, so a silent program never opens the audio device
 };

@@ -8,17 +8,15 @@
 #include <QVBoxLayout>
 
 namespace {
-void showStandIn(const QString& title, const QString& text = {}) {
+void showStandIn(const QString& title) {
     QDialog window;
     window.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(text.isEmpty() ? title : text, &window));
+    layout->addWidget(new QLabel(title, &window));
     window.exec();
 }
 }  // namespace
 
 void showMailboxEditor(TForm1a&) { showStandIn(QStringLiteral("Mail boxes")); }
 void showOptionsWindow(TForm1a&) { showStandIn(QStringLiteral("Options")); }
-void showAboutWindow(TForm1a&) { showStandIn(QStringLiteral("About")); }
 void showReaderWindow(TForm1a&) { showStandIn(QStringLiteral("Reader")); }
-void showInformation(TForm1a&, const QString& text) { showStandIn(QStringLiteral("Information"), text); }

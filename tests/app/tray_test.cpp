@@ -144,17 +144,19 @@ TEST_F(TrayTest, EditorAndOptionsStopTheTimerAndRereadWhatTheyChanged) {
 }
 
 TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {
-    QString shown;
+    QWidget* shownWindow = nullptr;
     bool busyInside = true;
     whenModalOpens([&](QWidget* window) {
         busyInside = form().busy();
-        shown = window->windowTitle();
+        shownWindow = window;
         window->close();
     });
     form().TrayIconDblClick();
     EXPECT_FALSE(busyInside);  // the Information dialog does not make the tray busy
-    EXPECT_EQ(shown, "Information");
+    EXPECT_EQ(shownWindow, &form().information());
+    EXPECT_EQ(form().information().InfoLabel->text(), "Internet connection not available");
 
+    QString shown;
     internet.answer = true;
     whenModalOpens([&](QWidget* window) {
         busyInside = form().busy();
