@@ -2,19 +2,12 @@
 #include "mail/header_values.h"
 #include "mail/text_rules.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-int HexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return -1;
-}
 
 QByteArray DecodeQ(QStringView data) {
     QByteArray bytes;
@@ -23,7 +16,7 @@ QByteArray DecodeQ(QStringView data) {
         if (c == u'_') {
             bytes += ' ';
         } else if (c == u'=' && i + 2 < data.size()) {
-            const int high = HexValue(data[i + 1]), low = HexValue(data[i + 2]);
+            const int high = HexDigitValue(data[i + 1]), low = HexDigitValue(data[i + 2]);
             bytes += high < 0 || low < 0 ? ' ' : char(high * 16 + low);
             i += 2;
         } else {
@@ -33,22 +26,12 @@ QByteArray DecodeQ(QStringView data) {
     return bytes;
 }
 
-int Base64Value(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'A' && u <= u'Z') return u - u'A';
-    if (u >= u'a' && u <= u'z') return u - u'a' + 26;
-    if (u >= u'0' && u <= u'9') return u - u'0' + 52;
-    if (u == u'+') return 62;
-    if (u == u'/') return 63;
-    return 0;
-}
-
 QByteArray DecodeB(QStringView data) {
     QByteArray bytes;
     for (qsizetype i = 0; i + 4 <= data.size(); i += 4) {
         const QStringView group = data.mid(i, 4);
-        const unsigned bits = Base64Value(group[0]) << 18 | Base64Value(group[1]) << 12 |
-                              Base64Value(group[2]) << 6 | Base64Value(group[3]);
+        const unsigned bits = Base64DigitValue(group[0]) << 18 | Base64DigitValue(group[1]) << 12 |
+                              Base64DigitValue(group[2]) << 6 | Base64DigitValue(group[3]);
         bytes += char(bits >> 16);
         if (group[3] == u'=') {
             if (group[2] != u'=') bytes += char(bits >> 8);

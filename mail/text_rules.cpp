@@ -37,3 +37,21 @@ QString UpperAscii(const QString& text) {
     for (QChar& c : upper) c = QChar(UpperAsciiChar(c.unicode()));
     return upper;
 }
+
+int HexDigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+unsigned Base64DigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z') return u - u'A';
+    if (u >= u'a' && u <= u'z') return u - u'a' + 26;
+    if (u >= u'0' && u <= u'9') return u - u'0' + 52;
+    if (u == u'+') return 62;
+    if (u == u'/') return 63;
+    return 0;
+}

@@ -17,3 +17,8 @@ bool SameText(QStringView a, QStringView b);
 bool SameText(QStringView a, QLatin1String b);
 // ASCII letters upper-cased; every other character kept.
 QString UpperAscii(const QString& text);
+
+// 0 to 15 for a hexadecimal digit of either case, -1 for anything else.
+int HexDigitValue(QChar c);
+// 0 to 63 for a character of the Base64 alphabet; 0, no bits, for anything else ("=" included).
+unsigned Base64DigitValue(QChar c);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "mail/email_address.h"
+
+#include <QString>
+
+// Address headers, read leniently: an unquoted comma always splits the list,
+// comments never reach a name, and nothing is validated.
+
+// `list` emptied and refilled from an address-list value, entries in the order written.
+void ParseAddressList(const QString& value, TIdEMailAddressList& list);
+// The display name and address of one address.
+TIdEMailAddressItem ParseAddress(const QString& text);
+// A name that begins with a double quote: the text up to the next one.
+QString UnquoteName(const QString& name);

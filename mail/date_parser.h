@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// The date-time of a message without a usable Date header: 30 December 1899, 00:00.
+QDateTime EmptyDate();
+
+// A Date header value as local date-time: the date as written, moved from
+// its zone to the local offset in effect now; the empty date when unreadable.
+// Throws EIdException when the local offset cannot be had.
+QDateTime MailDateToLocal(const QString& value);
+
+struct ParsedMailDate {
+    QDateTime dateTime;  // as written, no zone applied (UTC-based clock arithmetic)
+    QString rest;        // the text after the time: the zone and whatever follows
+};
+// The RFC 5322 / 822, asctime and ISO 8601 forms; nothing when the text is none of them.
+std::optional<ParsedMailDate> ParseMailDate(const QString& text);
+
+// Minutes east of UTC named by the start of `rest`; 0 when unreadable.
+int ParseZoneOffset(const QString& rest);
+
+// Minutes of local time ahead of UTC now. Throws EIdException when unknown.
+int LocalUtcOffset();

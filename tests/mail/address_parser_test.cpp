@@ -1,0 +1,62 @@
+#include "mail/address_parser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Entries(const char* value) {
+    TIdEMailAddressList list{{"stale", "stale@host"}};
+    ParseAddressList(QString::fromUtf8(value), list);
+    QStringList shown;
+    for (const TIdEMailAddressItem& item : list) shown << "[" + item.Name + "|" + item.Address + "]";
+    return shown.join(u' ');
+}
+
+TEST(ParseAddressList, SplitsAndParsesAsTheLenientRulesSay) {
+    struct Case {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"John Doe <john@host>", "[John Doe|john@host]"},
+        {"\"Doe, John\" <john@host>", "[Doe, John|john@host]"},
+        {"Doe, John <john@host>", "[|Doe] [John|john@host]"},
+        {"john@host (John Doe)", "[|john@host]"},
+        {"john@host (Doe, John)", "[|john@host]"},
+        {"John (Johnny) Doe <john@host>", "[John Doe|john@host]"},
+        {"<john@host>", "[|john@host]"},
+        {"john@host", "[|john@host]"},
+        {"  john@host", "[|john@host]"},
+        {"<user@example.com>", "[|user@example.com]"},
+        {"user@mail.example.com", "[|user@mail.example.com]"},
+        {"John <john.q.doe @ mail. host>", "[John|john.q.doe @mail.host]"},
+        {"John Doe", "[John |]"},
+        {"Group: a@host, b@host;", "[|a@host] [|b@host]"},
+        {"Group: a@host, b@host; c@host", "[|a@host] [|b@host] [|c@host]"},
+        {"Undisclosed recipients:;", ""},
+        {"<>", "[|]"},
+        {"", ""},
+        {" \t ", ""},
+        {", ,", ""},
+        {"\"John 'The Man' Doe\" <john@host>", "[John 'The Man' Doe|john@host]"},
+        {"\"John \\\"Q\\\" Doe\" <john@host>", "[John \\\"Q\\\" Doe|john@host]"},
+        {"\"=?utf-8?Q?Jos=C3=A9?=\" <jose@host>", "[=?utf-8?Q?Jos=C3=A9?=|jose@host]"},
+        {"John <john@host> (at@work)", "[John|john@host]"},
+        {"John <john@host> x@y", "[Johnx@y|john@host]"},
+        {"a@host, \"b, c\" <d@host>, (x, y) e@host", "[|a@host] [b, c|d@host] [|e@host]"},
+        {"Jo\"hn\" <john@host>", "[John|john@host]"},
+        {"\"unterminated <john@host>", ""},
+        {"((nested) comment) john@host", "[|john@host]"},
+        {"john@host (unclosed", "[|john@hostunclosed]"},
+        {"trailing\\", "[|trailing\\]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Entries(c.value), c.expected) << c.value;
+}
+
+TEST(UnquoteName, TakesTheTextBetweenTheFirstTwoQuotes) {
+    EXPECT_EQ(UnquoteName("\"John Doe\" extra"), "John Doe");
+    EXPECT_EQ(UnquoteName("\"open"), "open");
+    EXPECT_EQ(UnquoteName("John \"Q\""), "John \"Q\"");
+    EXPECT_EQ(UnquoteName(""), "");
+}
+
+}  // namespace
