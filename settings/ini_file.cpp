@@ -15,7 +15,8 @@ bool isSectionHeader(const QString& trimmedLine) {
     return trimmedLine.startsWith(u'[') && trimmedLine.endsWith(u']') && trimmedLine.size() >= 2;
 }
 
-QString sectionNameOf(const QString& trimmedLine) { return trimmedLine.mid(1, trimmedLine.size() - 2).trimmed(); }
+// Mailbox names are section names exactly as typed, blanks around them included.
+QString sectionNameOf(const QString& trimmedLine) { return trimmedLine.mid(1, trimmedLine.size() - 2); }
 
 bool isComment(const QString& trimmedLine) { return trimmedLine.startsWith(u';'); }
 

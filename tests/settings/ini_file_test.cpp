@@ -79,6 +79,15 @@ TEST_F(IniFileTest, ValuesAreCutAt2047CharactersAndKeptUnescaped) {
     EXPECT_EQ(ini.readString("Пошта ]", "Password", ""), u8"pä ss;=\"x\"");
 }
 
+TEST_F(IniFileTest, SectionNamesKeepTheirBlanks) {
+    ini.writeString(" Work ", "Login", "spaced");
+    ini.writeString(" Work ", "Password", "x");
+    ini.writeString("Work", "Login", "plain");
+    EXPECT_EQ(dir.read("MailBox.ini"), "[ Work ]\nLogin=spaced\nPassword=x\n[Work]\nLogin=plain\n");
+    EXPECT_EQ(ini.sections(), (QStringList{" Work ", "Work"}));
+    EXPECT_EQ(ini.readString(" Work ", "Login", ""), "spaced");
+}
+
 TEST_F(IniFileTest, LineBreaksCannotInjectKeys) {
     ini.writeString("Work", "Password", "secret\n[Evil]\nPopServer=attacker");
     EXPECT_EQ(ini.sections(), QStringList{"Work"});

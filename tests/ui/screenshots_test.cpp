@@ -5,6 +5,7 @@
 #include "ui/dialogs/form3.h"
 #include "ui/dialogs/form4a.h"
 #include "ui/dialogs/form4b.h"
+#include "ui/mailboxes/form2a.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,6 +39,13 @@ TEST(Screenshots, EveryWindow) {
 
     TForm3 about(catalogue);
     save(about, folder, "about");
+
+    TempDataDir dir;
+    dir.write("MailBox.ini", "[Work mail]\nPopServer=pop.example.org\nPort=995\nLogin=jane\nPassword=secret\nSSL=1\n");
+    SettingsStore settings(dir.path(), dir.path());
+    TForm2a editor(settings, catalogue, information, confirmation);
+    editor.Button1.setHighlighted(true);
+    save(editor, folder, "mailboxes");
     qApp->setStyleSheet(QString());
 }
 

@@ -1,0 +1,213 @@
+#include "settings/catalogue_texts.h"
+#include "support/temp_data_dir.h"
+#include "tests/ui/window_driver.h"
+#include "ui/mailboxes/form2a.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace WindowDriver;
+
+namespace {
+
+const QString PortMessage = QString("Please input valid port!") + u'\r' + "(20-65535)";
+
+// A shown editor over a fresh data folder, with its two shared dialogs.
+struct Editor {
+    TempDataDir dir;
+    SettingsStore settings{dir.path(), dir.path()};
+    LanguageCatalogue catalogue;
+    TForm4a information{catalogue};
+    TForm4b confirmation{catalogue};
+    TForm2a form{settings, catalogue, information, confirmation};
+
+    explicit Editor(const QByteArray& mailboxes = QByteArray()) {
+        if (!mailboxes.isEmpty()) dir.write("MailBox.ini", mailboxes);
+        form.show();
+    }
+
+    // Types the name first (it reloads the other fields), then the rest.
+    void fill(const QString& name, const QString& server, const QString& port, const QString& login,
+              const QString& password, bool ssl) {
+        form.MBox->setEditText(name);
+        form.Edit1->setText(server);
+        form.Edit2->setText(port);
+        form.Edit3->setText(login);
+        form.Edit4->setText(password);
+        form.CheckBox1->setChecked(ssl);
+    }
+
+    QStringList save(std::vector<Answer> answers) {
+        ModalAnswers modal(std::move(answers));
+        click(form.Button1.Label);
+        return modal.shown;
+    }
+
+    QStringList remove(std::vector<Answer> answers) {
+        ModalAnswers modal(std::move(answers));
+        click(form.Button2.Label);
+        return modal.shown;
+    }
+
+    QStringList fields() const {
+        return {form.MBox->currentText(), form.Edit1->text(), form.Edit2->text(), form.Edit3->text(),
+                form.Edit4->text(), form.CheckBox1->isChecked() ? "SSL" : "-"};
+    }
+};
+
+struct SaveCase {
+    QString name, server, port, login, password;
+    bool ssl;
+    QString message;  // the only message shown
+};
+
+TEST(MailboxEditor, SaveChecksEachFieldInOrderAndWritesOnlyWhenAllPass) {
+    const QString added = "New mailbox has been successfully added!";
+    const SaveCase cases[] = {
+        {"", "", "", "", "", false, "Please input mailbox name."},
+        {"", "pop.example.org", "110", "me", "pw", false, "Please input mailbox name."},
+        {"Work", "   ", "", "", "", false, "Please input pop-server."},
+        {"Work", "pop.example.org", "", "", "", false, PortMessage},
+        {"Work", "pop.example.org", "19", "me", "pw", false, PortMessage},
+        {"Work", "pop.example.org", "65536", "me", "pw", false, PortMessage},
+        {"Work", "pop.example.org", "99999999999", "me", "pw", false, PortMessage},
+        {"Work", "pop.example.org", "110", " ", "pw", false, "Please input your login."},
+        {"Work", "pop.example.org", "110", "me", "", false, "Please input your password."},
+        {"Work", "pop.example.org", "110", "me", "pw", true, PortMessage},
+        {"Work", "pop.example.org", "20", "me", "pw", false, added},
+        {"Work", "pop.example.org", "65535", "me", "pw", false, added},
+        {"Work", "pop.example.org", "995", "me", "pw", false, added},
+        {"Work", "pop.example.org", " 0995 ", "me", "pw", true, added},
+    };
+    for (const auto& c : cases) {
+        Editor editor;
+        editor.fill(c.name, c.server, c.port, c.login, c.password, c.ssl);
+        EXPECT_EQ(editor.save({Ok}), QStringList{c.message}) << (c.name + "/" + c.server + "/" + c.port).toStdString();
+        EXPECT_EQ(editor.settings.mailboxNames(), c.message == added ? QStringList{"Work"} : QStringList())
+            << c.port.toStdString();
+    }
+}
+
+TEST(MailboxEditor, StoresTheNameAsTypedAndTheOtherFieldsTrimmed) {
+    Editor editor("[Work]\nPopServer=old\nPort=110\nLogin=a\nPassword=b\nSSL=0\n");
+    editor.fill(" Work ", "  pop.example.org ", "995", " me ", "  secret  ", true);
+    EXPECT_EQ(editor.save({Ok}), QStringList{"New mailbox has been successfully added!"});
+    EXPECT_EQ(editor.settings.mailboxNames(), (QStringList{"Work", " Work "}));
+    const MailboxEntry stored = editor.settings.mailbox(" Work ", 0);
+    EXPECT_EQ((QStringList{stored.popServer, QString::number(stored.port), stored.login, stored.password}),
+              (QStringList{"pop.example.org", "995", "me", "secret"}));
+    EXPECT_TRUE(stored.ssl);
+    EXPECT_EQ(editor.fields(), (QStringList{"Work", "old", "110", "a", "b", "-"})) << "refreshed to the first";
+}
+
+TEST(MailboxEditor, ChangingAStoredMailboxAsksFirstAndNoWritesNothing) {
+    const QByteArray stored = "[Work]\nPopServer=old\nPort=110\nLogin=me\nPassword=pw\nSSL=0\n";
+    Editor editor(stored);
+    editor.fill("work", "new.example.org", "110", "me", "pw", false);
+    const QStringList typed = editor.fields();
+
+    EXPECT_EQ(editor.save({No}), QStringList{"Are you sure you want to overwrite these parameters?"});
+    EXPECT_EQ(editor.dir.read("MailBox.ini"), stored);
+    EXPECT_EQ(editor.fields(), typed);
+
+    EXPECT_EQ(editor.save({Yes, Ok}), (QStringList{"Are you sure you want to overwrite these parameters?",
+                                                   "Parameters for this mailbox have been changed!"}));
+    EXPECT_EQ(editor.settings.mailboxNames(), QStringList{"Work"}) << "letter case makes no new mailbox";
+    EXPECT_EQ(editor.settings.mailbox("Work", 0).popServer, "new.example.org");
+}
+
+TEST(MailboxEditor, DeleteAsksAndOnlyFindsStoredNames) {
+    Editor editor("[Work]\nPopServer=w\nLogin=a\nPassword=b\n[Home]\nPopServer=h\nLogin=c\nPassword=d\n");
+    editor.form.MBox->setEditText("Typed only");
+    EXPECT_EQ(editor.remove({Ok}), QStringList{"This mailbox not found!"});
+
+    editor.form.MBox->setEditText("Work");
+    EXPECT_EQ(editor.remove({No}), QStringList{"Are you sure you want to delete this mailbox?"});
+    EXPECT_EQ(editor.settings.mailboxNames(), (QStringList{"Work", "Home"}));
+
+    EXPECT_EQ(editor.remove({Yes, Ok}),
+              (QStringList{"Are you sure you want to delete this mailbox?", "This mail box has been deleted!"}));
+    EXPECT_EQ(editor.settings.mailboxNames(), QStringList{"Home"});
+    EXPECT_EQ(editor.fields(), (QStringList{"Home", "h", "110", "c", "d", "-"}));
+}
+
+TEST(MailboxEditor, NameFieldCompletesStoredNamesAndLoadsThem) {
+    Editor editor("[Work]\nPopServer=w\nPort=1995\nLogin=a\nPassword=b\nSSL=1\n"
+                  "[Home]\nPopServer=h\nPort=110\nLogin=c\nPassword=d\nSSL=0\n"
+                  "[Hobby]\nPopServer=x\n");
+    EXPECT_EQ(editor.form.MBox->count(), 3);
+    EXPECT_EQ(editor.fields(), (QStringList{"Work", "w", "1995", "a", "b", "SSL"}));
+
+    QLineEdit* name = editor.form.MBox->lineEdit();
+    name->clear();
+    QTest::keyClicks(name, "ho");
+    EXPECT_EQ(editor.fields(), (QStringList{"Home", "h", "110", "c", "d", "-"})) << "the first match in file order";
+    EXPECT_EQ(name->selectedText(), "me");
+
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(editor.fields(), (QStringList{"Ho", "", "110", "", "", "-"})) << "erasing completes nothing";
+
+    QTest::keyClicks(name, "bX");
+    EXPECT_EQ(editor.fields(), (QStringList{"HobX", "", "110", "", "", "-"}));
+
+    editor.form.MBox->setCurrentIndex(0);
+    emit editor.form.MBox->activated(0);
+    EXPECT_EQ(editor.fields(), (QStringList{"Work", "w", "1995", "a", "b", "SSL"})) << "the stored port, not 995";
+}
+
+TEST(MailboxEditor, WithNoMailboxTypingANameLeavesTheOtherFieldsAlone) {
+    Editor editor;
+    editor.form.Edit1->setText("pop.example.org");
+    QTest::keyClicks(editor.form.MBox->lineEdit(), "New");
+    EXPECT_EQ(editor.fields(), (QStringList{"New", "pop.example.org", "110", "", "", "-"}));
+}
+
+TEST(MailboxEditor, PortTakesDigitsAndTheSslBoxPuts995There) {
+    Editor editor;
+    editor.form.Edit2->clear();
+    QTest::keyClicks(editor.form.Edit2, "1a2-5 ");
+    EXPECT_EQ(editor.form.Edit2->text(), "125");
+    QTest::keyClick(editor.form.Edit2, Qt::Key_Backspace);
+    EXPECT_EQ(editor.form.Edit2->text(), "12");
+
+    for (bool ticked : {true, false}) {
+        editor.form.Edit2->setText("110");
+        click(editor.form.CheckBox1);
+        EXPECT_EQ(editor.form.CheckBox1->isChecked(), ticked);
+        EXPECT_EQ(editor.form.Edit2->text(), "995");
+    }
+}
+
+TEST(MailboxEditor, RefusedWriteIsReportedAndTheFieldsStay) {
+    Editor editor;
+    editor.fill("Work", "pop.example.org", "995", "me", "pw", true);
+    ASSERT_TRUE(QDir(editor.dir.path()).removeRecursively());
+    EXPECT_EQ(editor.save({Ok}), QStringList{"Unable to write to " + editor.dir.file("MailBox.ini")});
+    EXPECT_EQ(editor.fields(), (QStringList{"Work", "pop.example.org", "995", "me", "pw", "SSL"}));
+}
+
+TEST(MailboxEditor, EscapeClosesFromTheTextFieldsButNotFromThePort) {
+    Editor editor;
+    pressKey(editor.form.Edit2, Qt::Key_Escape);
+    pressKey(editor.form.Edit1, Qt::Key_Return);
+    EXPECT_TRUE(editor.form.isVisible());
+    pressKey(editor.form.Edit4, Qt::Key_Escape);
+    EXPECT_FALSE(editor.form.isVisible());
+}
+
+TEST(MailboxEditor, BackgroundLightsTheCloseButtonWhichClosesWithoutSaving) {
+    Editor editor;
+    moveTo(editor.form, {60, 215});
+    EXPECT_TRUE(editor.form.Button1.highlighted());
+    moveTo(editor.form, {200, 50});
+    EXPECT_FALSE(editor.form.Button1.highlighted());
+    EXPECT_TRUE(editor.form.Button3.highlighted());
+
+    editor.fill("Work", "pop.example.org", "995", "me", "pw", true);
+    EXPECT_FALSE(editor.form.WMNCHitTest(editor.form.mapToGlobal(QPoint(270, 25))));
+    clickAt(editor.form, {270, 25});
+    EXPECT_FALSE(editor.form.isVisible());
+    EXPECT_FALSE(QFile::exists(editor.dir.file("MailBox.ini")));
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#include "ui/dialogs/error_report.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+void ShowErrorReport(QWidget* parent, const QString& message) {
+    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), message);
+}
