@@ -12,4 +12,3 @@ int notYetAvailable(const char* option) {
 
 int runListCommand(const CommandLine&) { return notYetAvailable("--list"); }
 int runReadCommand(const CommandLine&) { return notYetAvailable("--read"); }
-int runInspectCommand(const CommandLine&) { return notYetAvailable("--inspect"); }

@@ -161,7 +161,7 @@ bool TIdPOP3::RetrieveHeader(int number, TIdMessage& msg) {
     SendCmd(QStringLiteral("TOP %1 0").arg(number), kOK);
     bool unused = false;
     ReadHeaderLines(msg, false, unused);
-    // Hand-over point for header processing (msg.ProcessHeaders) once it exists.
+    msg.ProcessHeaders();
     return true;
 }
 
@@ -170,7 +170,7 @@ bool TIdPOP3::Retrieve(int number, TIdMessage& msg) {
     msg.Clear();
     bool hasBody = false;
     ReadHeaderLines(msg, true, hasBody);
-    // Hand-over point for header processing (msg.ProcessHeaders) once it exists.
+    msg.ProcessHeaders();
     if (hasBody) {
         TIdConnectionResponseLines body(*IOHandler());
         // Hand-over point for body extraction: until it exists the body is read and dropped.

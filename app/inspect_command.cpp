@@ -1,0 +1,51 @@
+// pendrake --inspect FILE: reads FILE as the answer to RETR and prints the message as JSON.
+#include "app/command_modes.h"
+#include "app/message_json.h"
+#include "mail/message_body.h"
+#include "mail/stream_response_lines.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+#include <exception>
+
+namespace {
+
+// The header as it comes off the wire: 7-bit lines up to the first empty
+// one. True when that empty line was there, so a body follows.
+bool ReadHeader(TIdResponseLines& lines, TIdMessage& msg) {
+    QByteArray line;
+    while (lines.ReadLine(line, TIdResponseLines::LineMode::Text)) {
+        if (line.isEmpty()) return true;
+        msg.Headers.append(BytesAs7Bit(line));
+    }
+    return false;
+}
+
+int Fail(const QString& message) {
+    QTextStream(stderr) << "pendrake: " << message << '\n';
+    return 1;
+}
+
+}  // namespace
+
+int runInspectCommand(const CommandLine& line) {
+    QFile file(line.inspectFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
+    try {
+        TIdMessage msg;
+        TIdStreamResponseLines lines(file);
+        const bool hasBody = ReadHeader(lines, msg);
+        msg.ProcessHeaders();
+        if (hasBody) ReadMessageBody(msg, lines);
+        if (file.error() != QFileDevice::NoError)
+            return Fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
+        out.write(QJsonDocument(MessageJson(msg)).toJson(QJsonDocument::Indented));
+        return 0;
+    } catch (const std::exception& error) {
+        return Fail(QStringLiteral("cannot inspect %1: %2").arg(line.inspectFile, QString::fromStdString(error.what())));
+    }
+}

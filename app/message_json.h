@@ -1,0 +1,9 @@
+#pragma once
+
+#include "mail/id_message.h"
+
+#include <QJsonObject>
+
+// A retrieved message as the windowless modes print it: the header record
+// with the display texts the reader would show.
+QJsonObject MessageJson(const TIdMessage& msg);
