@@ -4,6 +4,7 @@
 #include "mail/id_exception.h"
 #include "mail/id_message.h"
 #include "mail/id_ssl_openssl.h"
+#include "mail/message_body.h"
 
 #include <climits>
 
@@ -173,8 +174,8 @@ bool TIdPOP3::Retrieve(int number, TIdMessage& msg) {
     msg.ProcessHeaders();
     if (hasBody) {
         TIdConnectionResponseLines body(*IOHandler());
-        // Hand-over point for body extraction: until it exists the body is read and dropped.
-        body.Drain();
+        ReadMessageBody(msg, body);
+        body.Drain();  // keeps the next reply in step whatever the body reader left
     }
     return true;
 }

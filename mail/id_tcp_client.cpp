@@ -2,9 +2,9 @@
 
 #include "mail/id_exception.h"
 
-TIdTCPConnection::~TIdTCPConnection() {
-    if (ioHandler_ && ioHandler_->Opened()) ioHandler_->Close();
-}
+// An implicit transport closes with its release; a transport of the caller's
+// closes when the caller frees it, which may already have happened.
+TIdTCPConnection::~TIdTCPConnection() = default;
 
 void TIdTCPConnection::SetIOHandler(TIdIOHandlerStack* handler) {
     if (handler == ioHandler_) return;

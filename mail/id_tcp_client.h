@@ -17,7 +17,8 @@ public:
     TIdTCPConnection& operator=(const TIdTCPConnection&) = delete;
 
     TIdIOHandlerStack* IOHandler() const { return ioHandler_; }
-    // The caller keeps ownership of `handler`. Replacing a transport of the
+    // The caller keeps ownership of `handler` and frees it after its last use
+    // (the connection never touches it again in its own destructor). Replacing a transport of the
     // caller's only detaches it (an open socket stays open); an implicit one is
     // freed. Setting the current transport again changes nothing.
     virtual void SetIOHandler(TIdIOHandlerStack* handler);

@@ -1,0 +1,54 @@
+#include "mail/id_reply_pop3.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ReplyCase {
+    QStringList lines;
+    QString code;
+    QStringList text;
+    QString responseCode;
+};
+
+TEST(Pop3ReplyTest, StatusTextAndResponseCode) {
+    const ReplyCase cases[] = {
+        {{"+OK 2 320"}, "+OK", {"2 320"}, ""},
+        {{"+ok ready"}, "+OK", {"ready"}, ""},
+        {{"+OK"}, "+OK", {""}, ""},
+        {{"+"}, "+", {""}, ""},
+        {{"-ERR busy"}, "-ERR", {"busy"}, ""},
+        {{"+OKx ready"}, "-ERR", {"ready"}, ""},
+        {{"+OK-first", "+OK second"}, "+OK", {"first", "second"}, ""},
+        {{"junk-first", "+OK second"}, "", {"first", "second"}, ""},
+        {{"-ERR [AUTH] bad login"}, "-ERR", {"bad login"}, "[AUTH]"},
+        {{"-ERR [sys/temp-x] later"}, "-ERR", {"later"}, "[sys/temp-x]"},
+        {{"-ERR [OTHER] kept"}, "-ERR", {"[OTHER] kept"}, ""},
+        {{"-ERR  leading space"}, "-ERR", {"leading space"}, ""},
+        {{"+OK [AUTH] kept"}, "+OK", {"[AUTH] kept"}, ""},
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.lines.join(" | ").toStdString());
+        TIdReplyPOP3 reply;
+        reply.SetReply(c.lines);
+        EXPECT_EQ(reply.Code, c.code);
+        EXPECT_EQ(reply.Text, c.text);
+        EXPECT_EQ(reply.ResponseCode, c.responseCode);
+    }
+}
+
+TEST(Pop3ReplyTest, HyphenRightAfterTheTokenContinuesTheReply) {
+    const std::pair<QString, bool> cases[] = {
+        {"+OK ready", true},   {"+OK-more", false}, {"-ERR-more", false}, {"-ERR no-hyphen", true},
+        {"+OK", true},         {"word", true},      {"+OK a-b", true},    {"-", true},
+    };
+    for (const auto& [line, ends] : cases) EXPECT_EQ(TIdReplyPOP3::EndsReply(line), ends) << line.toStdString();
+}
+
+TEST(Pop3ReplyTest, FormattedTextEndsEveryLineWithCrLf) {
+    TIdReplyPOP3 reply;
+    reply.SetReply({"-ERR [AUTH] Invalid login"});
+    EXPECT_EQ(reply.FormattedText(), "Invalid login\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "support/dovecot_server.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const kMailUser = "mail";
+
+[[noreturn]] void Fail(const QString& why) { throw std::runtime_error(("Dovecot: " + why).toStdString()); }
+
+// Whether a TCP port can still be bound on `host` (nothing listens there).
+bool PortFree(const QString& host, quint16 port) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return free;
+}
+
+// Connects and reads the greeting; true once the server says "+OK".
+bool Greets(const QString& host, quint16 port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+    timeval limit{1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char greeting[3] = {};
+    const bool ok = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    ::recv(socket, greeting, sizeof greeting, MSG_WAITALL) == 3 && QByteArray(greeting, 3) == "+OK";
+    ::close(socket);
+    return ok;
+}
+
+void Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        Fail(program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
+}
+
+void GiveToMailUser(const QString& path) {
+    const passwd* user = getpwnam(kMailUser);
+    if (!user || chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) != 0)
+        Fail("cannot give " + path + " to the user " + kMailUser);
+}
+
+}  // namespace
+
+DovecotServer::DovecotServer() = default;
+
+DovecotServer::~DovecotServer() { stop(); }
+
+void DovecotServer::writeConfig(const QString& name, bool tls, const QString& listeners) const {
+    QFile file(path(name + ".conf"));
+    const QString config = QStringLiteral(
+        "base_dir = %1/%2-run\n"
+        "state_dir = %1/%2-state\n"
+        "log_path = %1/dovecot.log\n"
+        "listen = %3\n"
+        "protocols = pop3\n"
+        "ssl = %4\n"
+        "%5"
+        "disable_plaintext_auth = no\n"
+        "auth_mechanisms = plain\n"
+        "auth_failure_delay = 0\n"
+        "first_valid_uid = 1\n"
+        "first_valid_gid = 1\n"
+        "mail_location = maildir:~/Maildir\n"
+        "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/passwd\n}\n"
+        "userdb {\n  driver = static\n  args = uid=%6 gid=%6 home=%1/mail/%u\n}\n"
+        "service pop3-login {\n%7}\n"
+        "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n")
+        .arg(dir_.path(), name, host_, tls ? QStringLiteral("yes") : QStringLiteral("no"),
+             tls ? QStringLiteral("ssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n").arg(dir_.path()) : QString(),
+             QString::fromLatin1(kMailUser), listeners);
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) Fail("cannot write " + file.fileName());
+}
+
+void DovecotServer::start() {
+    if (!dir_.isValid()) Fail("no temporary folder");
+    if (getuid() != 0) Fail("the integration tests run as root (they bind ports 110 and 995)");
+    // Dovecot's processes must reach the folder from their own users.
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther);
+    for (int attempt = 0; attempt < 50 && host_.isEmpty(); ++attempt) {
+        const quint32 address = QRandomGenerator::global()->bounded(0x010000u, 0xFFFFFEu);
+        const QString candidate = QStringLiteral("127.%1.%2.%3").arg(address >> 16).arg((address >> 8) & 0xFF).arg(address & 0xFF);
+        if (PortFree(candidate, plainPort()) && PortFree(candidate, implicitTlsPort()) && PortFree(candidate, noStlsPort()))
+            host_ = candidate;
+    }
+    if (host_.isEmpty()) Fail("no free loopback address for the POP3 ports");
+
+    Run("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+                    "2", "-subj", "/CN=localhost", "-keyout", path("key.pem"), "-out", path("cert.pem")});
+    QFile passwd(path("passwd"));
+    if (!passwd.open(QIODevice::WriteOnly)) Fail("cannot create the passwd-file");
+    passwd.close();
+    QDir().mkpath(path("mail"));
+
+    writeConfig("tls", true,
+                QStringLiteral("  inet_listener pop3 {\n    port = %1\n  }\n"
+                               "  inet_listener pop3s {\n    port = %2\n    ssl = yes\n  }\n")
+                    .arg(plainPort())
+                    .arg(implicitTlsPort()));
+    writeConfig("plain", false,
+                QStringLiteral("  inet_listener pop3 {\n    port = %1\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n")
+                    .arg(noStlsPort()));
+    startInstance(withTls_, path("tls.conf"), plainPort());
+    startInstance(withoutTls_, path("plain.conf"), noStlsPort());
+}
+
+void DovecotServer::startInstance(std::unique_ptr<QProcess>& process, const QString& config, quint16 port) {
+    process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start("dovecot", {"-F", "-c", config});
+    if (!process->waitForStarted(5000)) Fail("cannot run dovecot: " + process->errorString());
+    for (int waited = 0; waited < 10000; waited += 50) {
+        if (Greets(host_, port)) return;
+        if (process->state() == QProcess::NotRunning)
+            Fail("stopped at start:\n" + QString::fromLocal8Bit(process->readAll()) + log());
+        QThread::msleep(50);
+    }
+    Fail("no greeting on port " + QString::number(port) + ":\n" + log());
+}
+
+void DovecotServer::stop() {
+    for (std::unique_ptr<QProcess>* process : {&withTls_, &withoutTls_}) {
+        if (!*process) continue;
+        (*process)->terminate();
+        if (!(*process)->waitForFinished(5000)) (*process)->kill(), (*process)->waitForFinished(2000);
+        process->reset();
+    }
+}
+
+QString DovecotServer::maildir(const QString& login) const { return path("mail/" + login + "/Maildir"); }
+
+void DovecotServer::addUser(const QString& login, const QString& password) {
+    QFile passwd(path("passwd"));
+    if (!passwd.open(QIODevice::Append)) Fail("cannot write the passwd-file");
+    passwd.write((login + ":{PLAIN}" + password + "::::::\n").toUtf8());
+    passwd.close();
+    const QString home = path("mail/" + login);
+    for (const QString& folder : {home, maildir(login), maildir(login) + "/new", maildir(login) + "/cur", maildir(login) + "/tmp"}) {
+        QDir().mkpath(folder);
+        GiveToMailUser(folder);
+    }
+}
+
+void DovecotServer::deliver(const QString& login, const QByteArray& message) {
+    const QString name = QStringLiteral("%1/new/%2.M%3P%4.pendrake")
+                             .arg(maildir(login))
+                             .arg(1700000000 + delivered_)
+                             .arg(delivered_)
+                             .arg(getpid());
+    ++delivered_;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size()) Fail("cannot deliver to " + name);
+    file.close();
+    GiveToMailUser(name);
+}
+
+int DovecotServer::messageCount(const QString& login) const {
+    int count = 0;
+    for (const char* folder : {"/new", "/cur"}) count += int(QDir(maildir(login) + folder).entryList(QDir::Files).size());
+    return count;
+}
+
+QString DovecotServer::log() const {
+    QFile file(path("dovecot.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}

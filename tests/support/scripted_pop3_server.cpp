@@ -1,0 +1,87 @@
+#include "support/scripted_pop3_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+ScriptedPop3Server::ScriptedPop3Server(QList<Step> script) : script_(std::move(script)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("scripted POP3 server cannot listen");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { run(); });
+}
+
+ScriptedPop3Server::~ScriptedPop3Server() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+}
+
+QStringList ScriptedPop3Server::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+QStringList ScriptedPop3Server::receivedWhenDone() {
+    if (thread_.joinable()) thread_.join();
+    return received();
+}
+
+// Waits for readability in short steps so that the destructor can end the thread.
+static bool WaitReadable(int socket, const std::atomic<bool>& stopping) {
+    pollfd entry{socket, POLLIN, 0};
+    while (!stopping)
+        if (poll(&entry, 1, 20) > 0) return true;
+    return false;
+}
+
+bool ScriptedPop3Server::readLine(int client) {
+    for (;;) {
+        const qsizetype end = pending_.indexOf('\n');
+        if (end >= 0) {
+            QByteArray line = pending_.left(end);
+            pending_.remove(0, end + 1);
+            if (line.endsWith('\r')) line.chop(1);
+            std::lock_guard lock(mutex_);
+            received_.append(QString::fromLatin1(line));
+            return true;
+        }
+        if (!WaitReadable(client, stopping_)) return false;
+        char buffer[4096];
+        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+        if (count <= 0) return false;
+        pending_.append(buffer, count);
+    }
+}
+
+void ScriptedPop3Server::run() {
+    if (!WaitReadable(listener_, stopping_)) return;
+    const int client = ::accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    bool open = true;
+    for (const Step& step : script_) {
+        if (step.readLine && !readLine(client)) {
+            open = false;
+            break;
+        }
+        if (step.delayMs > 0) usleep(step.delayMs * 1000);
+        if (!step.bytes.isEmpty()) ::send(client, step.bytes.constData(), step.bytes.size(), MSG_NOSIGNAL);
+        if (step.close) {
+            open = false;
+            break;
+        }
+    }
+    while (open && readLine(client)) {
+    }
+    ::close(client);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A tiny server on 127.0.0.1 for protocol corner cases a real server will
+// not produce. It accepts one connection and plays its script step by step;
+// it records every line the client sent. After the last step it keeps
+// reading (and recording) until the client closes, so a script that ends
+// early is a server that never answers again.
+//
+//   ScriptedPop3Server server({Send("+OK ready\r\n"), Reply("+OK 2 320\r\n"), Close()});
+//   ... connect a client to server.port() ...
+//   EXPECT_EQ(server.received(), QStringList({"STAT"}));
+class ScriptedPop3Server {
+public:
+    struct Step {
+        bool readLine = true;   // wait for one client line first
+        int delayMs = 0;        // then pause
+        QByteArray bytes;       // then send these bytes
+        bool close = false;     // then close the connection
+    };
+    // Sends `bytes` after reading one client line.
+    static Step Reply(const QByteArray& bytes) { return {true, 0, bytes, false}; }
+    // Sends `bytes` without waiting for the client (a greeting), after `delayMs`.
+    static Step Send(const QByteArray& bytes, int delayMs = 0) { return {false, delayMs, bytes, false}; }
+    // Closes the connection after reading one client line (`readLine`) or at once.
+    static Step Close(bool readLine = true) { return {readLine, 0, {}, true}; }
+
+    explicit ScriptedPop3Server(QList<Step> script);
+    ~ScriptedPop3Server();
+    ScriptedPop3Server(const ScriptedPop3Server&) = delete;
+    ScriptedPop3Server& operator=(const ScriptedPop3Server&) = delete;
+
+    quint16 port() const { return port_; }
+    // The lines the client sent so far, without their CR LF.
+    QStringList received() const;
+    // Waits until the client has closed (or the server closed) and returns every line sent.
+    QStringList receivedWhenDone();
+
+private:
+    void run();
+    bool readLine(int client);
+
+    QList<Step> script_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    QStringList received_;
+    QByteArray pending_;
+    std::atomic<bool> stopping_{false};
+};
