@@ -86,7 +86,11 @@ void TIdPOP3::Login() {
         const bool offered = Capabilities.contains(QStringLiteral("STLS"), Qt::CaseInsensitive);
         // Without STLS on offer the password would travel in clear text: refuse, as for a refused STLS.
         if (!offered || SendCmd(QStringLiteral("STLS")) != kOK) {
-            Disconnect(true);
+            try {
+                Disconnect(true);
+            } catch (const EIdException&) {
+                // The refusal is what the caller needs to hear, not how QUIT went.
+            }
             throw EIdTLSClientTLSNegCmdFailed();
         }
         // Bytes that came with or after the "+OK" were sent before encryption

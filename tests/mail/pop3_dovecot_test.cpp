@@ -21,9 +21,10 @@ class Pop3DovecotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dovecot = new DovecotServer;
-        dovecot->start();
         dovecot->addUser("anna", "secret");
         dovecot->addUser("bert", "pässwort");
+        dovecot->addUser("carl", "p?sswort");
+            dovecot->start();
         for (int i = 0; i < 3; ++i) dovecot->deliver("anna", kMessage);
     }
     static void TearDownTestSuite() {
@@ -111,7 +112,6 @@ TEST_F(Pop3DovecotTest, DeleteTakesEffectAtQuit) {
     dovecot->deliver("bert", kMessage);
     configure(DovecotServer::plainPort(), true, "bert", "pässwort");
     EXPECT_THROW(client.Connect(), EIdReplyPOP3Error) << "a non-ASCII password travels as \"?\"";
-    dovecot->addUser("carl", "p?sswort");
     dovecot->deliver("carl", kMessage);
     dovecot->deliver("carl", kMessage);
     configure(DovecotServer::plainPort(), true, "carl", "pässwort");

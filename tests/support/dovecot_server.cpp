@@ -112,9 +112,8 @@ void DovecotServer::start() {
     Run("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
                     "2", "-subj", "/CN=localhost", "-keyout", path("key.pem"), "-out", path("cert.pem")});
     QFile passwd(path("passwd"));
-    if (!passwd.open(QIODevice::WriteOnly)) Fail("cannot create the passwd-file");
+    if (!passwd.open(QIODevice::Append)) Fail("cannot create the passwd-file");
     passwd.close();
-    QDir().mkpath(path("mail"));
 
     writeConfig("tls", true,
                 QStringLiteral("  inet_listener pop3 {\n    port = %1\n  }\n"
@@ -158,6 +157,8 @@ void DovecotServer::addUser(const QString& login, const QString& password) {
     if (!passwd.open(QIODevice::Append)) Fail("cannot write the passwd-file");
     passwd.write((login + ":{PLAIN}" + password + "::::::\n").toUtf8());
     passwd.close();
+    // Dovecot looks at a changed passwd-file at most once a second.
+    if (withTls_) QThread::msleep(1100);
     const QString home = path("mail/" + login);
     for (const QString& folder : {home, maildir(login), maildir(login) + "/new", maildir(login) + "/cur", maildir(login) + "/tmp"}) {
         QDir().mkpath(folder);
@@ -173,7 +174,7 @@ void DovecotServer::deliver(const QString& login, const QByteArray& message) {
                              .arg(getpid());
     ++delivered_;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size()) Fail("cannot deliver to " + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size()) Fail("cannot deliver to " + name + ": " + file.errorString());
     file.close();
     GiveToMailUser(name);
 }

@@ -21,8 +21,8 @@
 // be started: tests fail, they never skip. Logins have no failure delay.
 //
 //   DovecotServer dovecot;
-//   dovecot.start();
 //   dovecot.addUser("anna", "secret");
+//   dovecot.start();
 //   dovecot.deliver("anna", "Subject: Hi\r\n\r\nHello\r\n");
 //   client.SetHost(dovecot.host()); client.SetPort(dovecot.plainPort()); ...
 class DovecotServer {
@@ -41,6 +41,7 @@ public:
     static constexpr quint16 noStlsPort() { return 2110; }
 
     // Adds a mailbox with a plain-text password; a login may be added once.
+    // Best before start(): once the server runs, it waits a second for Dovecot to see it.
     void addUser(const QString& login, const QString& password);
     // Puts one message (its RFC 822 bytes) into the login's Maildir as new mail.
     void deliver(const QString& login, const QByteArray& message);

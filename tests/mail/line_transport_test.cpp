@@ -1,0 +1,257 @@
+#include "mail/id_anti_freeze.h"
+#include "mail/id_exception.h"
+#include "mail/id_tcp_client.h"
+#include "support/exception_message.h"
+#include "support/scripted_pop3_server.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+using Server = ScriptedPop3Server;
+
+// A TCP socket bound to a free port on 127.0.0.1; `address` tells which.
+int BoundLoopbackSocket(sockaddr_in& address) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    return socket;
+}
+
+// A plain line connection to a scripted server, with short time-outs.
+struct Connection {
+    explicit Connection(Server& server, int readTimeout = 300) {
+        client.SetHost("127.0.0.1");
+        client.SetPort(server.port());
+        client.SetConnectTimeout(2000);
+        client.SetReadTimeout(readTimeout);
+        client.Connect();
+    }
+    TIdIOHandlerStack& io() { return *client.IOHandler(); }
+    TIdTCPClientCustom client;
+};
+
+TEST(LineTransportTest, LineLengthLimitCountsTheCarriageReturn) {
+    struct Case {
+        QByteArray line;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {QByteArray(16383, 'a') + "\r\n", true},
+        {QByteArray(16384, 'a') + "\n", true},
+        {QByteArray(16384, 'a') + "\r\n", false},
+        {QByteArray(16385, 'a'), false},  // no LF at all yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        Server server({Server::Send(c.line)});
+        Connection connection(server);
+        if (c.accepted)
+            EXPECT_EQ(connection.io().ReadLn().size(), 16384 - (c.line.endsWith("\r\n") ? 1 : 0));
+        else
+            EXPECT_EQ(MessageOf<EIdReadLnMaxLineLengthExceeded>([&] { connection.io().ReadLn(); }), "Max line length exceeded.");
+    }
+}
+
+TEST(LineTransportTest, LinesEndAtLineFeedAndKeepInnerCarriageReturns) {
+    Server server({Server::Send("bare\nmid\rdle\r\n\xC3 byte\r\n  \t \r\n\r\n  status  \r\n")});
+    Connection connection(server);
+    EXPECT_EQ(connection.io().ReadLn(), "bare");
+    EXPECT_EQ(connection.io().ReadLn(), "mid\rdle");
+    EXPECT_EQ(connection.io().ReadLn(), QString(QChar(0xFFFD)) + " byte");
+    EXPECT_EQ(connection.io().ReadLnWait(), "status") << "blank status lines are skipped";
+    EXPECT_EQ(MessageOf<EIdReadTimeout>([&] { connection.io().ReadLnWait(); }), "Read timed out.");
+}
+
+TEST(LineTransportTest, WritesSevenBitAscii) {
+    Server server({});
+    {
+        Connection connection(server);
+        connection.io().WriteLn(QString::fromUtf8("PASS pé"));
+        connection.client.Disconnect();
+    }
+    EXPECT_EQ(server.receivedWhenDone(), QStringList({"PASS p?"}));
+}
+
+TEST(LineTransportTest, DotTerminatedBodies) {
+    Server server({Server::Send("..\r\n.x\r\n\r\n...\r\n.\r\nnext\r\n"
+                                "a\n..b\r\n.\r\n")});
+    Connection connection(server);
+    QStringList lines;
+    connection.io().Capture(lines);
+    EXPECT_EQ(lines, QStringList({".", ".x", "", ".."}));
+    EXPECT_EQ(connection.io().ReadLn(), "next");
+    bool terminated = false;
+    EXPECT_EQ(connection.io().ReadLnRFC(terminated), "a");
+    EXPECT_FALSE(terminated);
+    EXPECT_EQ(connection.io().ReadLnRFC(terminated), ".b");
+    connection.io().ReadLnRFC(terminated);
+    EXPECT_TRUE(terminated);
+}
+
+// Binary lines end only at CR LF: a bare LF inside a body line stays there.
+TEST(LineTransportTest, BinaryBodyLinesEndAtCrLf) {
+    Server server({Server::Send("a\nb\r\n\n\r\n..c\r\n.\r\n")});
+    Connection connection(server);
+    QByteArray line;
+    const auto binary = TIdResponseLines::LineMode::Binary;
+    ASSERT_TRUE(connection.io().ReadBodyLine(line, binary));
+    EXPECT_EQ(line, "a\nb");
+    ASSERT_TRUE(connection.io().ReadBodyLine(line, binary));
+    EXPECT_EQ(line, "\n");
+    ASSERT_TRUE(connection.io().ReadBodyLine(line, binary));
+    EXPECT_EQ(line, ".c");
+    EXPECT_FALSE(connection.io().ReadBodyLine(line, binary));
+}
+
+// A stalled multi-line response ends with "Read timed out." instead of reading on.
+TEST(LineTransportTest, MultiLineReadersEndOnTheReadTimeout) {
+    Server server({Server::Send("line one\r\npartial")});
+    Connection connection(server);
+    QStringList lines;
+    EXPECT_EQ(MessageOf<EIdReadTimeout>([&] { connection.io().Capture(lines); }), "Read timed out.");
+    EXPECT_EQ(lines, QStringList({"line one"}));
+}
+
+TEST(LineTransportTest, SlowTrickleNeverTimesOut) {
+    Server server({Server::Send("+OK "), Server::Send("slow ", 200), Server::Send("line\r\n", 200)});
+    Connection connection(server, 350);
+    EXPECT_EQ(connection.io().ReadLnWait(), "+OK slow line");
+}
+
+TEST(LineTransportTest, PeerClosingMidLineAndConnectedProbe) {
+    Server server({Server::Send("+OK whole\r\n+OK half"), Server::Close(false)});
+    Connection connection(server, 2000);
+    EXPECT_EQ(connection.io().ReadLn(), "+OK whole");
+    EXPECT_EQ(MessageOf<EIdConnClosedGracefully>([&] { connection.io().ReadLn(); }), "Connection Closed Gracefully.");
+
+    Server closing({Server::Close(false)});
+    Connection idle(closing);
+    closing.receivedWhenDone();
+    EXPECT_FALSE(idle.client.Connected());
+    EXPECT_EQ(MessageOf<EIdConnClosedGracefully>([&] { idle.io().WriteLn("QUIT"); }), "Connection Closed Gracefully.");
+}
+
+TEST(LineTransportTest, ConnectFailures) {
+    // A port nobody listens on: bind one, close it again.
+    sockaddr_in address;
+    ::close(BoundLoopbackSocket(address));
+
+    TIdTCPClientCustom client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(ntohs(address.sin_port));
+    client.SetConnectTimeout(2000);
+    try {
+        client.Connect();
+        FAIL() << "connected to a closed port";
+    } catch (const EIdSocketError& error) {
+        EXPECT_EQ(error.LastError(), 10061);
+        EXPECT_EQ(error.message(), "Socket Error # 10061\r\nConnection refused.");
+    }
+    EXPECT_EQ(client.IOHandler(), nullptr) << "a failed connect releases the implicit transport";
+
+    client.SetHost("no-such-host.invalid");
+    EXPECT_EQ(MessageOf<EIdSocketError>([&] { client.Connect(); }), "Socket Error # 11001\r\nHost not found.");
+    client.SetHost("");
+    EXPECT_THROW(client.Connect(), EIdHostRequired);
+    client.SetHost("127.0.0.1");
+    client.SetPort(0);
+    EXPECT_THROW(client.Connect(), EIdPortRequired);
+}
+
+TEST(LineTransportTest, ConnectWhileConnected) {
+    Server server({});
+    Connection connection(server);
+    EXPECT_EQ(MessageOf<EIdAlreadyConnected>([&] { connection.client.Connect(); }), "Already connected.");
+}
+
+TEST(LineTransportTest, SocketErrorMessages) {
+    const std::pair<int, QString> cases[] = {
+        {10054, "Socket Error # 10054\r\nConnection reset by peer."},
+        {10060, "Socket Error # 10060\r\nConnection timed out."},
+        {10066, "Socket Error # 10066\r\nDirectory not empty"},
+        {12345, "Socket Error # 12345\r\n"},
+    };
+    for (const auto& [code, message] : cases) EXPECT_EQ(EIdSocketError(code).message(), message);
+    EXPECT_EQ(MessageOf<EIdNotASocket>([] { RaiseSocketError(10038); }),
+              "Socket Error # 10038\r\nSocket operation on non-socket.");
+}
+
+// The anti-freeze runs the application's hook at the idle moments of a wait:
+// every 125 ms of a connect, after every silent 250 ms slice of a read.
+class AntiFreezeTest : public ::testing::Test {
+protected:
+    int calls = 0;
+    std::function<void()> onIdle;
+    TIdAntiFreeze antiFreeze{[this] {
+        ++calls;
+        if (onIdle) onIdle();
+    }};
+};
+
+TEST_F(AntiFreezeTest, OnlyOnePerProcess) {
+    EXPECT_EQ(MessageOf<EIdException>([] { TIdAntiFreeze second([] {}); }),
+              "Only one TIdAntiFreeze can exist per application.");
+}
+
+TEST_F(AntiFreezeTest, SilentReadWaitsServiceTheInterface) {
+    Server server({});
+    Connection connection(server, 1100);
+    EXPECT_THROW(connection.io().ReadLnWait(), EIdReadTimeout);
+    EXPECT_EQ(calls, 5) << "four full slices and the remainder";
+}
+
+TEST_F(AntiFreezeTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
+    // A listener whose backlog is full drops further connection attempts unanswered.
+    sockaddr_in address;
+    const int listener = BoundLoopbackSocket(address);
+    ::listen(listener, 0);
+    const socklen_t length = sizeof address;
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), length);
+    }
+    usleep(100000);
+
+    TIdTCPClientCustom client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(ntohs(address.sin_port));
+    client.SetConnectTimeout(500);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(MessageOf<EIdConnectTimeout>([&] { client.Connect(); }), "Connect timed out.");
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(450));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_EQ(calls, 4) << "every 125 ms of the connect";
+    for (const int filler : fillers) ::close(filler);
+    ::close(listener);
+}
+
+// A handler that runs during the wait may close the connection; the waiting
+// read then fails, and no farewell reaches the server.
+TEST_F(AntiFreezeTest, HandlerClosingDuringAWaitEndsTheRead) {
+    Server server({});
+    Connection connection(server, 5000);
+    onIdle = [&] {
+        connection.io().CloseGracefully();
+        connection.client.Disconnect(true);
+    };
+    EXPECT_EQ(MessageOf<EIdConnClosedGracefully>([&] { connection.io().ReadLnWait(); }), "Connection Closed Gracefully.");
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(connection.client.Connected());
+    EXPECT_EQ(server.receivedWhenDone(), QStringList());
+}
+
+}  // namespace
