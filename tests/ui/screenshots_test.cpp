@@ -6,6 +6,7 @@
 #include "ui/dialogs/form4a.h"
 #include "ui/dialogs/form4b.h"
 #include "ui/mailboxes/form2a.h"
+#include "ui/options/form2b.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,6 +47,11 @@ TEST(Screenshots, EveryWindow) {
     TForm2a editor(settings, catalogue, information, confirmation);
     editor.Button1.setHighlighted(true);
     save(editor, folder, "mailboxes");
+
+    dir.write("Kestrin.ini", "[Options]\nTimeInterval=15\nPlaySound=1\nSoundFile=/usr/share/sounds/chime.wav\n"
+                             "AutoRun=1\nLanguage=0\nNewMessages=0\n");
+    TForm2b options(settings, catalogue, information);
+    save(options, folder, "options");
     qApp->setStyleSheet(QString());
 }
 

@@ -66,4 +66,8 @@ QLabel* fixedLabel(QWidget* parent, const QString& text, const QRect& place, Qt:
     return result;
 }
 
+void tabOrder(std::initializer_list<QWidget*> controls) {
+    for (auto it = controls.begin(); it + 1 != controls.end(); ++it) QWidget::setTabOrder(*it, *(it + 1));
+}
+
 }  // namespace Skin

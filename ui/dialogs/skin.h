@@ -30,4 +30,15 @@ QLabel* rightAlignedLabel(QWidget* parent, const QString& text, int left, int to
 QLabel* fixedLabel(QWidget* parent, const QString& text, const QRect& place, Qt::Alignment alignment,
                    bool wordWrap = false);
 
+// A control of the window at its fixed place.
+template <typename Control>
+Control* placed(QWidget* parent, const QRect& place) {
+    auto* control = new Control(parent);
+    control->setGeometry(place);
+    return control;
+}
+
+// Tab moves through the controls in this order.
+void tabOrder(std::initializer_list<QWidget*> controls);
+
 }  // namespace Skin

@@ -61,11 +61,10 @@ void SkinnedWindow::resetHover() {
 }
 
 void SkinnedWindow::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - rect().center());
-    }
     QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
+    ActivateForm();
 }
 
 void SkinnedWindow::keyPressEvent(QKeyEvent* event) {

@@ -46,6 +46,8 @@ protected:
     void ButtonMouseMove(ImageButton& button);
     // Every highlighted button back to normal.
     void resetHover();
+    // Runs at every showing, once the window is in place.
+    virtual void ActivateForm() {}
     // The pointer moving over the background picture.
     virtual void WndImageMouseMove() { resetHover(); }
 

@@ -6,20 +6,12 @@
 #include "ui/dialogs/skin.h"
 
 #include <QKeyEvent>
-#include <QShowEvent>
 #include <QSignalBlocker>
 
 namespace {
 
 const QString DefaultPort = QStringLiteral("110");
 const QString PortRange = QStringLiteral("\r(20-65535)");
-
-template <typename Field>
-Field* field(QWidget* parent, const QRect& place) {
-    auto* result = new Field(parent);
-    result->setGeometry(place);
-    return result;
-}
 
 }  // namespace
 
@@ -28,16 +20,16 @@ TForm2a::TForm2a(SettingsStore& settings, const LanguageCatalogue& catalogue, TF
     : SkinnedWindow({QStringLiteral("Mail boxes"), QSize(300, 250), QStringLiteral("window"), QPoint(16, 38),
                      /*escapeCloses=*/false}),
       BoxLabel(Skin::label(this, catalogue.text(Texts::Mailbox::Mailbox), 82, 64)),
-      MBox(field<QComboBox>(this, QRect(80, 80, 145, 22))),
+      MBox(Skin::placed<QComboBox>(this, QRect(80, 80, 145, 22))),
       Label1(Skin::label(this, catalogue.text(Texts::Mailbox::PopServer), 26, 112)),
-      Edit1(field<QLineEdit>(this, QRect(24, 128, 156, 22))),
+      Edit1(Skin::placed<QLineEdit>(this, QRect(24, 128, 156, 22))),
       Label2(Skin::label(this, catalogue.text(Texts::Mailbox::Port), 186, 112)),
-      Edit2(field<QLineEdit>(this, QRect(184, 128, 48, 22))),
-      CheckBox1(field<QCheckBox>(this, QRect(238, 135, 40, 17))),
+      Edit2(Skin::placed<QLineEdit>(this, QRect(184, 128, 48, 22))),
+      CheckBox1(Skin::placed<QCheckBox>(this, QRect(238, 135, 40, 17))),
       Label3(Skin::label(this, catalogue.text(Texts::Mailbox::Login), 26, 160)),
-      Edit3(field<QLineEdit>(this, QRect(24, 176, 120, 22))),
+      Edit3(Skin::placed<QLineEdit>(this, QRect(24, 176, 120, 22))),
       Label4(Skin::label(this, catalogue.text(Texts::Mailbox::Password), 154, 160)),
-      Edit4(field<QLineEdit>(this, QRect(152, 176, 120, 22))),
+      Edit4(Skin::placed<QLineEdit>(this, QRect(152, 176, 120, 22))),
       Button1(this, QStringLiteral("wide-button1"), QRect(22, 206, 124, 26), QRect(40, 212, 90, 14)),
       Button2(this, QStringLiteral("wide-button2"), QRect(154, 206, 124, 26), QRect(172, 212, 90, 14)),
       Button3(this, QStringLiteral("close"), QRect(266, 20, 19, 19)),
@@ -62,11 +54,7 @@ TForm2a::TForm2a(SettingsStore& settings, const LanguageCatalogue& catalogue, TF
     Edit2->setText(DefaultPort);
     NumberField::acceptDigitsOnly(Edit2);
     CheckBox1->setText(QStringLiteral("SSL"));
-    setTabOrder(MBox, Edit1);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, CheckBox1);
-    setTabOrder(CheckBox1, Edit3);
-    setTabOrder(Edit3, Edit4);
+    Skin::tabOrder({MBox, Edit1, Edit2, CheckBox1, Edit3, Edit4});
     closeOnEscape({MBox, Edit1, Edit3, Edit4});
 
     connect(MBox, &QComboBox::editTextChanged, this, &TForm2a::MailBoxChange);
@@ -76,11 +64,6 @@ TForm2a::TForm2a(SettingsStore& settings, const LanguageCatalogue& catalogue, TF
     connect(&Button1, &ImageButton::clicked, this, &TForm2a::Button1Click);
     connect(&Button2, &ImageButton::clicked, this, &TForm2a::Button2Click);
     connect(&Button3, &ImageButton::clicked, this, &TForm2a::Button3Click);
-}
-
-void TForm2a::showEvent(QShowEvent* event) {
-    SkinnedWindow::showEvent(event);
-    if (!event->spontaneous()) ActivateForm();
 }
 
 void TForm2a::ActivateForm() {

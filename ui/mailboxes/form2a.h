@@ -36,13 +36,12 @@ public:
     ImageButton Button3;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Over this window's background the close button lights up (its pictures are alike).
     void WndImageMouseMove() override { ButtonMouseMove(Button3); }
+    void ActivateForm() override;
 
 private:
-    void ActivateForm();
     void MailBoxChange();
     // Typed text that begins a stored name (letter case ignored) becomes the first such name.
     void completeName(const QString& typed);
