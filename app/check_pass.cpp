@@ -34,9 +34,10 @@ struct CheckPass::PassObjects {
         client.SetReadTimeout(ReadTimeoutMs);
         transport.SSLOptions = TIdSSLOptions::ForMailboxes();
     }
-    TIdPOP3 client;
+    // The client goes first: it may still hold the transport when the pass ends.
     TIdSSLIOHandlerSocketOpenSSL transport;
     TIdMessage message;
+    TIdPOP3 client;
 };
 
 CheckState CheckState::atStartUp(const SettingsStore& settings, const Clock& clock) {
