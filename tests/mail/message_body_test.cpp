@@ -1,0 +1,265 @@
+#include "mail/message_body.h"
+#include "mail/message_decoders.h"
+#include "mail/reader_text.h"
+#include "mail/stream_response_lines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+using LineMode = TIdResponseLines::LineMode;
+
+// A RETR response as the connection reads it: lines end at LF (text) or CR LF
+// (binary), ".." loses a dot, "." ends it; lines past the end stay unread.
+class WireLines : public TIdResponseLines {
+public:
+    explicit WireLines(QByteArray wire) : wire_(std::move(wire)) {}
+
+    bool ReadLine(QByteArray& line, LineMode mode) override {
+        const bool text = mode == LineMode::Text;
+        qsizetype end = text ? wire_.indexOf('\n', pos_) : wire_.indexOf("\r\n", pos_);
+        if (end < 0) throw EIdException("Connection Closed Gracefully.");
+        const qsizetype next = end + (text ? 1 : 2);
+        if (text && end > pos_ && wire_[end - 1] == '\r') --end;
+        if (end - pos_ > 16384) throw EIdException("Max line length exceeded.");
+        line = wire_.mid(pos_, end - pos_);
+        pos_ = next;
+        if (line == ".") {
+            line.clear();
+            return false;
+        }
+        if (line.startsWith("..")) line.remove(0, 1);
+        return true;
+    }
+    QByteArray Unread() const { return wire_.mid(pos_); }
+
+private:
+    QByteArray wire_;
+    qsizetype pos_ = 0;
+};
+
+// Reads a header and, when an empty line ends it, the body, as a retrieval does.
+void Retrieve(TIdResponseLines& lines, TIdMessage& msg) {
+    msg.Clear();
+    QByteArray line;
+    while (lines.ReadLine(line, LineMode::Text)) {
+        if (line.isEmpty()) {
+            msg.ProcessHeaders();
+            ReadMessageBody(msg, lines);
+            return;
+        }
+        msg.Headers.append(BytesAs7Bit(line));
+    }
+    msg.ProcessHeaders();
+}
+
+// A message written with LF line ends, "<LF>" for a lone LF and "<NUL>" for a zero byte, as sent on the wire.
+QByteArray Wire(const char* message) {
+    QByteArray wire(message);
+    wire.replace("\n", "\r\n").replace("<LF>", "\n").replace("<NUL>", QByteArray(1, '\0'));
+    return wire + ".\r\n+OK next reply\r\n";
+}
+
+QString Describe(const TIdMessagePart& part) {
+    QStringList fields = {part.ContentType, part.CharSet, part.ContentTransfer, part.FileName,
+                          QString::number(part.ParentPart)};
+    if (!part.ExtraHeaders.isEmpty()) fields << part.ExtraHeaders.join(u',');
+    if (const auto* text = dynamic_cast<const TIdText*>(&part)) return "text | " + fields.join(" | ") + " | " + text->Body.join(" / ");
+    const auto& attachment = dynamic_cast<const TIdAttachment&>(part);
+    return "attachment | " + fields.join(" | ") + " | " + QString::number(QFileInfo(attachment.StoredPathName()).size()) + " bytes";
+}
+
+QStringList DescribeParts(const TIdMessage& msg) {
+    QStringList parts;
+    for (const auto& part : msg.MessageParts) parts << Describe(*part);
+    return parts;
+}
+
+struct Expected {
+    QStringList parts;
+    QStringList body;
+    QStringList readerText;
+    bool singlePart = false;
+};
+
+void ExpectMessage(const TIdMessage& msg, const Expected& expected) {
+    EXPECT_EQ(DescribeParts(msg), expected.parts);
+    EXPECT_EQ(msg.Body, expected.body);
+    EXPECT_EQ(ReaderText(msg), expected.readerText);
+    EXPECT_EQ(msg.IsMsgSinglePartMime, expected.singlePart);
+}
+
+TEST(MessageBodyTest, FixtureMessages) {
+    const QString plainText = "The report is attached.";
+    const QString preamble = "This is a multi-part message in MIME format.";
+    struct Case {
+        const char* file;
+        Expected expected;
+    } cases[] = {
+        {"alternative_qp_utf8_and_html.eml",
+         {{"text | text/plain; charset=UTF-8 | UTF-8 | quoted-printable |  | -1 | Café at noon? The menu says crème "
+           "brûlée and a very long line that the sender folded. / Ana",
+           "text | text/html; charset=UTF-8 | UTF-8 | quoted-printable |  | -1 | <p>Café at noon?</p>"},
+          {},
+          {"Café at noon? The menu says crème brûlée and a very long line that the sender folded.", "Ana",
+           "<p>Café at noon?</p>"}}},
+        {"nested_mixed_with_pdf.eml",
+         {{"text | multipart/alternative; boundary=\"inner\" |  |  |  | -1 | ",
+           "text | text/plain; charset=UTF-8 | UTF-8 | quoted-printable |  | 0 | " + plainText,
+           "text | text/html; charset=UTF-8 | UTF-8 |  |  | 0 | <p>" + plainText + "</p>",
+           "attachment | application/pdf; name=\"report.pdf\" |  | base64 | q4_final_.pdf | -1 | 83 bytes"},
+          {preamble, "Between the inner close and the next outer part.", "Epilogue line."},
+          {plainText, "<p>" + plainText + "</p>"}}},
+        {"attachment_only.eml",
+         {{"attachment | application/octet-stream; name=\"data.bin\" |  | base64 | data.bin | -1 | 6 bytes"},
+          {preamble},
+          {preamble}}},
+        {"part_kinds_and_charsets.eml",
+         {{"attachment | text/plain |  | 7bit |  | -1 | 39 bytes",
+           "attachment | text/plain |  |  | log.txt | -1 | 34 bytes",
+           "text | text/plain |  | 8bit | résumé.txt | -1 | X-Note=kept | Inline text with a file name: café"},
+          {},
+          {"Inline text with a file name: café"}}},
+        {"plain_with_uuencoded_block.eml",
+         {{"attachment |  |  | UUE | cat.txt | -1 | 3 bytes"},
+          {"First paragraph.", "Second paragraph."},
+          {"First paragraph.", "Second paragraph."}}},
+        {"single_part_without_charset.eml", {{}, {"caf\uFFFD"}, {"caf\uFFFD"}, true}},
+        {"plain_without_mime_version.eml", {{}, {"caf\uFFFD"}, {"caf\uFFFD"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(QStringLiteral(PENDRAKE_FIXTURES_DIR "/") + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TIdStreamResponseLines lines(file);
+        TIdMessage msg;
+        Retrieve(lines, msg);
+        ExpectMessage(msg, c.expected);
+    }
+}
+
+TEST(MessageBodyTest, LineRulesOnTheWire) {
+    const char* mixed = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n\n";
+    const auto multipart = [&](const char* body) { return QByteArray(mixed) + body; };
+    struct Case {
+        const char* name;
+        QByteArray message;
+        Expected expected;
+    } cases[] = {
+        {"boundary lines differing in more than case are data",
+         multipart("--b1\nContent-Type: text/plain\n\none\n--b1 \n--b1x\n-b1\n--B1\nContent-Type: text/plain\n\ntwo\n"
+                   "--B1--\n"),
+         {{"text | text/plain |  |  |  | -1 | one / --b1  / --b1x / -b1", "text | text/plain |  |  |  | -1 | two"},
+          {},
+          {"one", "--b1 ", "--b1x", "-b1", "two"}}},
+        {"one trailing empty line is dropped, of two one stays",
+         multipart("--b1\nContent-Type: text/plain\n\none\n\n--b1\nContent-Type: text/plain\n\ntwo\n\n\n--b1--\n"),
+         {{"text | text/plain |  |  |  | -1 | one", "text | text/plain |  |  |  | -1 | two / "}, {}, {"one", "two", ""}}},
+        {"lone LF in an 8bit part breaks lines, a dot-stuffed line loses its dot",
+         multipart("--b1\nContent-Type: text/plain\nContent-Transfer-Encoding: 8bit\n\na<LF>b\r<LF>..c\n--b1--\n"),
+         {{"text | text/plain |  | 8bit |  | -1 | a / b / .c"}, {}, {"a", "b", ".c"}}},
+        {"U+0000 ends a text part",
+         multipart("--b1\nContent-Type: text/plain; charset=utf-8\n\nbefore<NUL>after\nmore\n--b1--\n"),
+         {{"text | text/plain; charset=utf-8 | utf-8 |  |  | -1 | before"}, {}, {"before"}}},
+        {"a boundary that never comes leaves every line in Body",
+         multipart("no\n--b2\nparts\n"),
+         {{}, {"no", "--b2", "parts"}, {"no", "--b2", "parts"}}},
+        {"a part without its closing boundary runs to the end",
+         multipart("--b1\nContent-Type: text/plain\n\nopen\nend\n"),
+         {{"text | text/plain |  |  |  | -1 | open / end"}, {}, {"open", "end"}}},
+        {"the end marker inside a part header ends the message",
+         multipart("pre\n--b1\nContent-Type: text/plain\n"),
+         {{}, {"pre"}, {"pre"}}},
+        {"folded part headers, spaces around the colon",
+         multipart("--b1\nContent-Type : text/plain;\n\tcharset=\"iso-8859-1\"\nContent-Disposition:  attachment\n"
+                   "\n\xE9\n--b1--\n"),
+         {{"attachment | text/plain; charset=\"iso-8859-1\" | iso-8859-1 |  |  | -1 | 3 bytes"}, {}, {}}},
+        {"a plain message with a Base64 body is one text",
+         "Content-Transfer-Encoding: base64\n\naGVs\nbG8=\n",
+         {{}, {"hello"}, {"hello"}, true}},
+        {"a quoted-printable body with a boundary parameter stops there; the rest is dropped",
+         "Content-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: quoted-printable\n\nhel=\nlo\n--zz\nafter\n"
+         "..\n",
+         {{}, {"hello"}, {"hello"}, true}},
+        {"a MIME text body in an unknown encoding is an attachment",
+         "MIME-Version: 1.0\nContent-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: x-zip\n\nab\n--zz\nc\n",
+         {{"attachment | text/plain; boundary=zz | us-ascii | x-zip |  | -1 | 2 bytes"}, {}, {}, true}},
+        {"an encoded non-multipart MIME body with a boundary parameter starts at its first line",
+         "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8; boundary=zz\nContent-Transfer-Encoding: base64\n\n"
+         "Y2Fmw6k=\n",
+         {{"text | text/plain; charset=utf-8; boundary=zz | utf-8 | base64 |  | -1 | café"}, {}, {"café"}}},
+        {"BinHex content is an attachment",
+         "MIME-Version: 1.0\nContent-Type: application/mac-binhex40; name=hello.txt\n\n"
+         "(This file must be converted with BinHex 4.0)\n"
+         ":#@KPE'a[,R4iG!\"849K8G(4iG!#3\"4X!N!5VpNKPE'a[,#\"#D@j)CAJKN!#3!%'\n3#JUI9!!!:\n",
+         {{"attachment | application/mac-binhex40; name=hello.txt |  | binhex40 | hello.txt | -1 | 27 bytes"},
+          {},
+          {},
+          true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WireLines lines(Wire(c.message.constData()));
+        TIdMessage msg;
+        Retrieve(lines, msg);
+        ExpectMessage(msg, c.expected);
+        EXPECT_EQ(lines.Unread(), "+OK next reply\r\n");
+    }
+}
+
+TEST(MessageBodyTest, AHeaderEndingOnTheEndMarkerLeavesTheBodyEmpty) {
+    WireLines lines(Wire("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n"));
+    TIdMessage msg;
+    Retrieve(lines, msg);
+    ExpectMessage(msg, {});
+    EXPECT_EQ(lines.Unread(), "+OK next reply\r\n");
+}
+
+TEST(MessageBodyTest, FailuresKeepTheCompletedParts) {
+    const QByteArray before = "Subject: x\n\nfirst\nbegin 644 ok.txt\n#0V%T\nend\n";
+    struct Case {
+        const char* name;
+        QByteArray rest;
+        const char* error;
+    } cases[] = {
+        {"unrecognised uuencoding", "begin 600 bad.bin\n~abc\nend\n", "Unrecognized UUE encoding scheme."},
+        {"a line over 16384 bytes", QByteArray(16385, 'x') + "\n", "Max line length exceeded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WireLines lines(Wire((before + c.rest).constData()));
+        TIdMessage msg;
+        try {
+            Retrieve(lines, msg);
+            ADD_FAILURE() << "no error";
+        } catch (const EIdException& error) {
+            EXPECT_EQ(error.message(), c.error);
+        }
+        EXPECT_EQ(DescribeParts(msg), QStringList{"attachment |  |  | UUE | ok.txt | -1 | 3 bytes"});
+        EXPECT_EQ(msg.Body, QStringList{"first"});
+    }
+}
+
+TEST(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
+    QFile file(QStringLiteral(PENDRAKE_FIXTURES_DIR "/nested_mixed_with_pdf.eml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TIdStreamResponseLines lines(file);
+    TIdMessage msg;
+    Retrieve(lines, msg);
+    ASSERT_EQ(msg.MessageParts.size(), 4u);
+    const auto& attachment = dynamic_cast<const TIdAttachment&>(*msg.MessageParts[3]);
+    const QString path = attachment.StoredPathName();
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().startsWith("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj"));
+    EXPECT_EQ(stored.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                       QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(attachment.AttachmentBlocked);
+    msg.Clear();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace
