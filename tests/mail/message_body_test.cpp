@@ -242,6 +242,22 @@ TEST(MessageBodyTest, FailuresKeepTheCompletedParts) {
     }
 }
 
+TEST(MessageBodyTest, AnAttachmentFileThatCannotBeCreatedFailsTheRetrieval) {
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent-pendrake-temp");
+    WireLines lines(Wire("Subject: x\n\nbegin 644 cat.txt\n#0V%T\nend\n"));
+    TIdMessage msg;
+    try {
+        Retrieve(lines, msg);
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.message(),
+                  "Cannot create file \"/nonexistent-pendrake-temp/pendrake-attachment-XXXXXX\". No such file or directory");
+    }
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_TRUE(msg.MessageParts.empty());
+}
+
 TEST(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
     QFile file(QStringLiteral(PENDRAKE_FIXTURES_DIR "/nested_mixed_with_pdf.eml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
