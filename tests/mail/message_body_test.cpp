@@ -3,8 +3,10 @@
 #include "mail/reader_text.h"
 #include "mail/stream_response_lines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,7 +93,22 @@ void ExpectMessage(const TIdMessage& msg, const Expected& expected) {
     EXPECT_EQ(msg.IsMsgSinglePartMime, expected.singlePart);
 }
 
-TEST(MessageBodyTest, FixtureMessages) {
+// Attachment files go to a temporary folder of the test's own, so what stays behind shows.
+class MessageBodyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedTemp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp_.path().toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", savedTemp_); }
+    QStringList TemporaryFiles() const { return QDir(temp_.path()).entryList(QDir::Files); }
+
+private:
+    QTemporaryDir temp_;
+    QByteArray savedTemp_;
+};
+
+TEST_F(MessageBodyTest, FixtureMessages) {
     const QString plainText = "The report is attached.";
     const QString preamble = "This is a multi-part message in MIME format.";
     struct Case {
@@ -140,7 +157,7 @@ TEST(MessageBodyTest, FixtureMessages) {
     }
 }
 
-TEST(MessageBodyTest, LineRulesOnTheWire) {
+TEST_F(MessageBodyTest, LineRulesOnTheWire) {
     const char* mixed = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n\n";
     const auto multipart = [&](const char* body) { return QByteArray(mixed) + body; };
     struct Case {
@@ -209,7 +226,7 @@ TEST(MessageBodyTest, LineRulesOnTheWire) {
     }
 }
 
-TEST(MessageBodyTest, AHeaderEndingOnTheEndMarkerLeavesTheBodyEmpty) {
+TEST_F(MessageBodyTest, AHeaderEndingOnTheEndMarkerLeavesTheBodyEmpty) {
     WireLines lines(Wire("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n"));
     TIdMessage msg;
     Retrieve(lines, msg);
@@ -217,7 +234,7 @@ TEST(MessageBodyTest, AHeaderEndingOnTheEndMarkerLeavesTheBodyEmpty) {
     EXPECT_EQ(lines.Unread(), "+OK next reply\r\n");
 }
 
-TEST(MessageBodyTest, FailuresKeepTheCompletedParts) {
+TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
     const QByteArray before = "Subject: x\n\nfirst\nbegin 644 ok.txt\n#0V%T\nend\n";
     struct Case {
         const char* name;
@@ -239,11 +256,13 @@ TEST(MessageBodyTest, FailuresKeepTheCompletedParts) {
         }
         EXPECT_EQ(DescribeParts(msg), QStringList{"attachment |  |  | UUE | ok.txt | -1 | 3 bytes"});
         EXPECT_EQ(msg.Body, QStringList{"first"});
+        EXPECT_EQ(TemporaryFiles().size(), 1);  // the failed part's file is gone already
+        msg.Clear();
+        EXPECT_EQ(TemporaryFiles(), QStringList());
     }
 }
 
-TEST(MessageBodyTest, AnAttachmentFileThatCannotBeCreatedFailsTheRetrieval) {
-    const QByteArray savedTemp = qgetenv("TMPDIR");
+TEST_F(MessageBodyTest, AnAttachmentFileThatCannotBeCreatedFailsTheRetrieval) {
     qputenv("TMPDIR", "/nonexistent-pendrake-temp");
     WireLines lines(Wire("Subject: x\n\nbegin 644 cat.txt\n#0V%T\nend\n"));
     TIdMessage msg;
@@ -254,11 +273,10 @@ TEST(MessageBodyTest, AnAttachmentFileThatCannotBeCreatedFailsTheRetrieval) {
         EXPECT_EQ(error.message(),
                   "Cannot create file \"/nonexistent-pendrake-temp/pendrake-attachment-XXXXXX\". No such file or directory");
     }
-    qputenv("TMPDIR", savedTemp);
     EXPECT_TRUE(msg.MessageParts.empty());
 }
 
-TEST(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
+TEST_F(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
     QFile file(QStringLiteral(PENDRAKE_FIXTURES_DIR "/nested_mixed_with_pdf.eml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     TIdStreamResponseLines lines(file);
@@ -274,8 +292,9 @@ TEST(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
                                        QFileDevice::WriteUser),
               QFileDevice::Permissions());
     EXPECT_FALSE(attachment.AttachmentBlocked);
+    EXPECT_EQ(TemporaryFiles(), QStringList{QFileInfo(path).fileName()});
     msg.Clear();
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(TemporaryFiles(), QStringList());
 }
 
 }  // namespace
