@@ -1,7 +1,9 @@
-// Pictures of every skinned window, with the program's style sheet, for a
-// person to look at. Runs only when PENDRAKE_SCREENSHOTS names a folder:
+// Pictures of every skinned window in every language, with the program's
+// style sheet, for a person to look at. Runs only when PENDRAKE_SCREENSHOTS
+// names a folder:
 //     tests/ui/screenshots <folder>
 #include "support/temp_data_dir.h"
+#include "settings/catalogue_texts.h"
 #include "ui/dialogs/form3.h"
 #include "ui/dialogs/form4a.h"
 #include "ui/dialogs/form4b.h"
@@ -10,16 +12,31 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
 
-void save(QWidget& window, const QString& folder, const QString& name) {
-    window.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(window.grab().save(folder + u'/' + name + ".png")) << name.toStdString();
-    window.hide();
-}
+// Each window's picture, and all of one language side by side on a sheet.
+struct Sheet {
+    QString prefix;
+    QImage image{1450, 290, QImage::Format_RGB32};
+    int left = 0;
+
+    explicit Sheet(QString prefixOfFiles) : prefix(std::move(prefixOfFiles)) { image.fill(QColor(90, 100, 115)); }
+    ~Sheet() { EXPECT_TRUE(image.save(prefix + "all.png")); }
+
+    void add(QWidget& window, const QString& name) {
+        window.show();
+        QApplication::processEvents();
+        const QPixmap picture = window.grab();
+        window.hide();
+        EXPECT_TRUE(picture.save(prefix + name + ".png")) << name.toStdString();
+        QPainter(&image).drawPixmap(left + 5, 5, picture);
+        left += picture.width() + 10;
+    }
+};
 
 TEST(Screenshots, EveryWindow) {
     const QString folder = qEnvironmentVariable("PENDRAKE_SCREENSHOTS");
@@ -28,30 +45,36 @@ TEST(Screenshots, EveryWindow) {
     ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
 
-    LanguageCatalogue catalogue;
-    TForm4a information(catalogue);
-    information.InfoLabel->setText("Please input valid port!\r(20-65535)");
-    save(information, folder, "information");
-
-    TForm4b confirmation(catalogue);
-    confirmation.InfoLabel->setText("Are you sure you want to overwrite these parameters?");
-    confirmation.Button1.setHighlighted(true);
-    save(confirmation, folder, "confirmation");
-
-    TForm3 about(catalogue);
-    save(about, folder, "about");
-
     TempDataDir dir;
     dir.write("MailBox.ini", "[Work mail]\nPopServer=pop.example.org\nPort=995\nLogin=jane\nPassword=secret\nSSL=1\n");
-    SettingsStore settings(dir.path(), dir.path());
-    TForm2a editor(settings, catalogue, information, confirmation);
-    editor.Button1.setHighlighted(true);
-    save(editor, folder, "mailboxes");
-
     dir.write("Kestrin.ini", "[Options]\nTimeInterval=15\nPlaySound=1\nSoundFile=/usr/share/sounds/chime.wav\n"
                              "AutoRun=1\nLanguage=0\nNewMessages=0\n");
-    TForm2b options(settings, catalogue, information);
-    save(options, folder, "options");
+    SettingsStore settings(dir.path(), dir.path());
+    const QStringList languages = LanguageCatalogue::languageNames();
+    for (int language = 0; language < languages.size(); ++language) {
+        LanguageCatalogue catalogue;
+        catalogue.load(PENDRAKE_SOURCE_DIR "/resources/", language);
+        Sheet sheet(folder + u'/' + languages[language] + u'-');
+
+        TForm4a information(catalogue);
+        information.InfoLabel->setText(catalogue.text(Texts::Mailbox::Error3) + "\r(20-65535)");
+        sheet.add(information, "information");
+
+        TForm4b confirmation(catalogue);
+        confirmation.InfoLabel->setText(catalogue.text(Texts::Mailbox::Question1));
+        confirmation.Button1.setHighlighted(true);
+        sheet.add(confirmation, "confirmation");
+
+        TForm3 about(catalogue);
+        sheet.add(about, "about");
+
+        TForm2a editor(settings, catalogue, information, confirmation);
+        editor.Button1.setHighlighted(true);
+        sheet.add(editor, "mailboxes");
+
+        TForm2b options(settings, catalogue, information);
+        sheet.add(options, "options");
+    }
     qApp->setStyleSheet(QString());
 }
 

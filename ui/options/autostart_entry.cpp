@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QSaveFile>
+#ifdef Q_OS_WIN
 #include <QSettings>
+#endif
 
 namespace AutostartEntry {
 
