@@ -20,7 +20,13 @@ QString sectionNameOf(const QString& trimmedLine) { return trimmedLine.mid(1, tr
 
 bool isComment(const QString& trimmedLine) { return trimmedLine.startsWith(u';'); }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// A line break inside a name or value would smuggle extra lines into the file.
+QString oneLine(QString text) { return text.replace(u'\r', u' ').replace(u'\n', u' '); }
+
+// A name in the file against a name asked for, which is stored on one line.
+bool sameName(const QString& inFile, const QString& asked) {
+    return inFile.compare(oneLine(asked), Qt::CaseInsensitive) == 0;
+}
 
 // The key of an entry line, or a null string when the line holds no "=".
 QString keyOf(const QString& trimmedLine) {
@@ -142,8 +148,6 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     QStringList lines = readLines();
-    // A line break inside a name or value would smuggle extra lines into the file.
-    const auto oneLine = [](QString text) { return text.replace(u'\r', u' ').replace(u'\n', u' '); };
     const QString entry = oneLine(key) + u'=' + oneLine(value);
     const SectionRange range = findSection(lines, section);
     if (range.begin < 0) {

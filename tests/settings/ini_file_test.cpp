@@ -92,6 +92,13 @@ TEST_F(IniFileTest, LineBreaksCannotInjectKeys) {
     ini.writeString("Work", "Password", "secret\n[Evil]\nPopServer=attacker");
     EXPECT_EQ(ini.sections(), QStringList{"Work"});
     EXPECT_EQ(ini.readString("Work", "Password", ""), "secret [Evil] PopServer=attacker");
+
+    // A name with a line break is the same section at every write and read.
+    ini.writeString("Home\nmail", "Login", "me");
+    ini.writeString("Home\nmail", "Password", "pw");
+    EXPECT_EQ(dir.read("MailBox.ini").count("[Home mail]"), 1);
+    EXPECT_EQ(ini.readString("Home\nmail", "Login", ""), "me");
+    EXPECT_TRUE(ini.sectionExists("Home\nmail"));
 }
 
 TEST_F(IniFileTest, RefusedWriteFailsWithThePathAndLeavesTheFileWhole) {
