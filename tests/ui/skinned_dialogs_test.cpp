@@ -3,6 +3,7 @@
 #include "ui/dialogs/form3.h"
 #include "ui/dialogs/form4a.h"
 #include "ui/dialogs/form4b.h"
+#include "ui/dialogs/skin.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -189,6 +190,28 @@ TEST(AboutWindow, ShowsVersionAndOpensTheLinks) {
 
     click(about.Button1.Label);
     EXPECT_FALSE(about.isVisible());
+}
+
+TEST(SkinPictures, HaveTheirSizesAndVisiblyDifferentHoverPictures) {
+    const std::pair<const char*, QSize> backgrounds[] = {
+        {"dialog", {250, 200}}, {"window", {300, 250}}, {"options", {300, 280}}};
+    for (const auto& [name, size] : backgrounds) {
+        const QImage picture = Skin::picture(name).toImage();
+        EXPECT_EQ(picture.size(), size) << name;
+        EXPECT_FALSE(picture.hasAlphaChannel()) << name << " covers its window";
+    }
+    const std::pair<const char*, QSize> pairs[] = {
+        {"button", {100, 26}}, {"wide-button1", {124, 26}}, {"wide-button2", {124, 26}}};
+    for (const auto& [name, size] : pairs) {
+        const QImage a = Skin::picture(QString(name) + "-a").toImage();
+        const QImage b = Skin::picture(QString(name) + "-b").toImage();
+        EXPECT_EQ(a.size(), size) << name;
+        EXPECT_EQ(b.size(), size) << name;
+        EXPECT_NE(a, b) << name;
+    }
+    EXPECT_NE(Skin::picture("wide-button1-a").toImage(), Skin::picture("wide-button2-a").toImage());
+    EXPECT_EQ(Skin::picture("close").size(), QSize(19, 19));
+    EXPECT_EQ(Skin::picture("folder").size(), QSize(24, 24));
 }
 
 }  // namespace
