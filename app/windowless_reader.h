@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <memory>
+
+#include "settings/language_catalogue.h"
+#include "settings/settings_store.h"
+#include "ui/reader/reader_pass.h"
+
+// What --list and --read share: the settings, the language and a reader
+// context whose session log is collected for the printed result.
+class WindowlessReader {
+public:
+    explicit WindowlessReader(const QString& dataDir);
+
+    // Prints `result` with the collected log added as "log".
+    void print(QJsonObject result) const;
+
+    const LanguageCatalogue& catalogue() const { return catalogue_; }
+    ReaderContext& context() { return context_; }
+
+private:
+    std::unique_ptr<SettingsStore> settings_;
+    LanguageCatalogue catalogue_;
+    ReaderState state_;
+    QJsonArray log_;
+    ReaderContext context_;
+};

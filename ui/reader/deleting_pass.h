@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+
+#include "ui/reader/reader_pass.h"
+
+// What a delete pass achieved: which rows' messages the servers removed.
+struct DeleteOutcome {
+    QList<bool> removed;  // parallel to the rows
+    int deletedCount = 0;
+};
+
+// The delete pass: one session per mailbox with checked rows, in list order.
+// A checked row's message is deleted only when the Message-ID at its number
+// is still the one listed. The server removes what DELE marked only when the
+// session ends with an accepted QUIT, so only such DELEs count as removed; a
+// cancelled or failed session removes nothing.
+class DeletingPass : public ReaderPass {
+public:
+    using ReaderPass::ReaderPass;
+
+    DeleteOutcome run(const QList<ReaderRow>& rows, const QList<bool>& checked);
+
+private:
+    void deleteRows(MailboxConnection& connection, const QList<ReaderRow>& rows, const QList<bool>& checked,
+                    DeleteOutcome& outcome);
+    // Ends the session and records its marked rows as removed when the QUIT was accepted.
+    void endSession(MailboxConnection& connection, QList<int>& marked, DeleteOutcome& outcome);
+};
+
+// The rows that remain after a delete, numbered as the servers number their
+// messages in the next session: each loses one for every removed message of
+// its mailbox that stood below it.
+QList<ReaderRow> rowsAfterDeleting(const QList<ReaderRow>& rows, const QList<bool>& removed);

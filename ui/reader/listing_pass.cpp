@@ -1,0 +1,115 @@
+#include "ui/reader/listing_pass.h"
+
+#include "settings/catalogue_texts.h"
+#include "ui/reader/mailbox_connection.h"
+#include "ui/reader/pending_mail_helpers.h"
+#include "ui/reader/reader_formats.h"
+
+namespace {
+constexpr qint64 NewMessageMinutes = 60;
+}  // namespace
+
+std::optional<QString> mailboxSettingsProblem(const MailboxEntry& mailbox, const LanguageCatalogue& catalogue) {
+    using namespace Texts::Reader;
+    if (mailbox.popServer.isEmpty()) return catalogue.text(Error1);
+    if (!mailbox.popServer.contains(u'.') || mailbox.popServer.contains(u'@')) return catalogue.text(Error2);
+    if (mailbox.port < 20 || mailbox.port > 65535) return catalogue.text(Error3);
+    if (mailbox.login.isEmpty()) return catalogue.text(Error4Login);
+    if (mailbox.password.isEmpty()) return catalogue.text(Error4Password);
+    return std::nullopt;
+}
+
+QString listingStatus(const ListingTotals& totals, bool anyRow, const LanguageCatalogue& catalogue) {
+    using namespace Texts;
+    if (!anyRow) return catalogue.text(Reader::Hint2);
+    return catalogue.text(Reader::Total) + QStringLiteral(": ") + QString::number(totals.messages) + u' ' +
+           catalogue.text(Menu::Messages) + QStringLiteral(", ") +
+           QString::number(roundHalfEven(double(totals.bytes) / 1024.0)) + QStringLiteral(" KB. ") +
+           catalogue.text(Reader::Hint1);
+}
+
+ListingTotals ListingPass::run() {
+    ListingTotals totals;
+    const QStringList names = context_.settings.mailboxNames();
+    runWithConnection(ReaderMode::Listing, [&](MailboxConnection& connection) {
+        for (const QString& name : names) {
+            processMessages();
+            if (!state_.reading) continue;
+            listMailbox(connection, name, totals);
+        }
+    });
+    return totals;
+}
+
+void ListingPass::listMailbox(MailboxConnection& connection, const QString& name, ListingTotals& totals) {
+    const MailboxEntry mailbox = context_.settings.mailbox(name, MailboxKeys::PortDefaultForReader);
+    if (const auto problem = mailboxSettingsProblem(mailbox, context_.catalogue)) {
+        logWarning(name + u' ' + *problem);
+        return;
+    }
+    TIdPOP3& client = connection.client;
+    attempt([&] {
+        connection.configure(mailbox);
+        client.Connect();
+    });
+    processMessages();
+    if (!state_.reading || state_.error) return;
+    logEvent(name, QStringLiteral("Connected"));
+
+    int count = 0;
+    attempt([&] { count = client.CheckMessages(); });
+    processMessages();
+    // A refused STAT still leaves a session open: close it before the next mailbox.
+    if (state_.error) closeMailbox(connection, name);
+    if (!state_.reading || state_.error) return;
+
+    logEvent(name, QStringLiteral("Check for new messages"));
+    totals.messages += count;
+    bool stop = false;
+    for (int number = 1; number <= count; ++number) {
+        processMessages();
+        if (!state_.reading || stop) continue;
+        qint64 size = 0;
+        attempt([&] { size = client.RetrieveMsgSize(number); });
+        processMessages();
+        if (!state_.reading || state_.error) continue;
+        totals.bytes += size;
+
+        connection.message.Clear();
+        attempt([&] { client.RetrieveHeader(number, connection.message); });
+        processMessages();
+        if (!state_.reading || state_.error) continue;
+        if (tooFarFromNow(connection.message.Date)) {
+            stop = true;
+            continue;
+        }
+        const ReaderRow row = rowFor(connection, name, number, size);
+        if (rowListed) rowListed(row);
+    }
+    closeMailbox(connection, name);
+}
+
+bool ListingPass::tooFarFromNow(const QDateTime& date) const {
+    if (!context_.settings.newMessagesOnly()) return false;
+    return qAbs(date.msecsTo(context_.now())) / 60000 > NewMessageMinutes;
+}
+
+ReaderRow ListingPass::rowFor(MailboxConnection& connection, const QString& name, int number, qint64 size) const {
+    TIdMessage& message = connection.message;
+    ReaderRow row;
+    row.number = number;
+    row.mailbox = name;
+    row.subject = DecodeMailText(message.Subject);
+    row.from = DecodeMailText(message.From().Name);
+    if (row.from.isEmpty()) row.from = message.From().Address;
+    row.size = sizeText(size);
+    row.date = dateText(message.Date);
+    row.time = timeText(message.Date);
+    row.messageId = message.MsgId;
+    return row;
+}
+
+void ListingPass::closeMailbox(MailboxConnection& connection, const QString& name) {
+    connection.close();
+    logEvent(name, QStringLiteral("Disconnected"));
+}
