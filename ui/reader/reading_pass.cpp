@@ -1,8 +1,8 @@
 #include "ui/reader/reading_pass.h"
 
+#include "mail/reader_text.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/mailbox_connection.h"
-#include "ui/reader/pending_mail_helpers.h"
 #include "ui/reader/reader_formats.h"
 
 ReadingResult ReadingPass::run(const ReaderRow& row) { return read(row.mailbox, row.number, &row); }
@@ -35,7 +35,7 @@ ReadingResult ReadingPass::read(const QString& mailbox, int number, const Reader
         const QString time = listed ? listed->time : timeText(message.Date);
         result.caption = client.Host() + u' ' + date + u' ' + time + u' ' + message.From().Address + u' ' +
                          context_.catalogue.text(Texts::Reader::Wrote) + u':';
-        result.lines = ReaderTextLines(message);
+        result.lines = ReaderText(message);
     });
     return result;
 }
