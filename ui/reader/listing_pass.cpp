@@ -1,8 +1,9 @@
 #include "ui/reader/listing_pass.h"
 
+#include "app/clock.h"
+#include "mail/eml_str_utils.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/mailbox_connection.h"
-#include "ui/reader/pending_mail_helpers.h"
 #include "ui/reader/reader_formats.h"
 
 namespace {
@@ -91,7 +92,7 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
 
 bool ListingPass::tooFarFromNow(const QDateTime& date) const {
     if (!context_.settings.newMessagesOnly()) return false;
-    return qAbs(date.msecsTo(context_.now())) / 60000 > NewMessageMinutes;
+    return wholeMinutesBetween(date, context_.now()) > NewMessageMinutes;
 }
 
 ReaderRow ListingPass::rowFor(MailboxConnection& connection, const QString& name, int number, qint64 size) const {
