@@ -2,6 +2,18 @@
 
 #include "app/form1a.h"
 #include "ui/dialogs/form3.h"
+#include "ui/mailboxes/form2a.h"
+#include "ui/options/form2b.h"
+
+void showMailboxEditor(TForm1a& form) {
+    TForm2a editor(form.settings(), form.catalogue(), form.information(), form.confirmation());
+    editor.exec();
+}
+
+void showOptionsWindow(TForm1a& form) {
+    TForm2b options(form.settings(), form.catalogue(), form.information());
+    options.exec();
+}
 
 void showAboutWindow(TForm1a& form) {
     TForm3 about(form.catalogue());

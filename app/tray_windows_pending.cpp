@@ -1,22 +1,11 @@
-// Stand-ins for the windows that have not landed yet; each moves to the real
-// window when it does.
+// A stand-in for the reader window until it lands.
 #include "app/form1a.h"
 #include "app/tray_windows.h"
 
 #include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
 
-namespace {
-void showStandIn(const QString& title) {
+void showReaderWindow(TForm1a&) {
     QDialog window;
-    window.setWindowTitle(title);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(title, &window));
+    window.setWindowTitle(QStringLiteral("Reader"));
     window.exec();
 }
-}  // namespace
-
-void showMailboxEditor(TForm1a&) { showStandIn(QStringLiteral("Mail boxes")); }
-void showOptionsWindow(TForm1a&) { showStandIn(QStringLiteral("Options")); }
-void showReaderWindow(TForm1a&) { showStandIn(QStringLiteral("Reader")); }
