@@ -1,6 +1,7 @@
 #include "app/message_json.h"
 
 #include "mail/eml_str_utils.h"
+#include "mail/reader_text.h"
 
 #include <QJsonArray>
 
@@ -29,10 +30,32 @@ void AddHeaderFields(QJsonObject& json, const TIdMessage& msg) {
     json["from"] = fromList;
 }
 
+QJsonObject PartJson(const TIdMessagePart& part) {
+    const auto* text = dynamic_cast<const TIdText*>(&part);
+    QJsonObject json{{"kind", text ? "text" : "attachment"},
+                     {"contentType", part.ContentType},
+                     {"charset", part.CharSet},
+                     {"fileName", part.FileName},
+                     {"contentTransfer", part.ContentTransfer},
+                     {"parentPart", part.ParentPart}};
+    if (text) json["lines"] = QJsonArray::fromStringList(text->Body);
+    return json;
+}
+
+void AddBodyFields(QJsonObject& json, const TIdMessage& msg) {
+    QJsonArray parts;
+    for (const auto& part : msg.MessageParts) parts.append(PartJson(*part));
+    json["parts"] = parts;
+    json["body"] = QJsonArray::fromStringList(msg.Body);
+    json["text"] = QJsonArray::fromStringList(ReaderText(msg));
+    json["singlePart"] = msg.IsMsgSinglePartMime;
+}
+
 }  // namespace
 
 QJsonObject MessageJson(const TIdMessage& msg) {
     QJsonObject json;
     AddHeaderFields(json, msg);
+    AddBodyFields(json, msg);
     return json;
 }

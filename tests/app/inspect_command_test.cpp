@@ -22,11 +22,28 @@ Inspected Inspect(const QString& file) {
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
+// A message file and some of the fields printed for it, as JSON.
+struct FixtureFields {
+    const char* fixture;
+    const char* expected;
+};
+
+// Every expected field is in the printed object with that value.
+void ExpectFields(const FixtureFields& c) {
+    const char* fixture = c.fixture;
+    const char* expectedJson = c.expected;
+    const Inspected result = Inspect(QStringLiteral(PENDRAKE_FIXTURES_DIR "/") + fixture);
+    ASSERT_EQ(result.exitCode, 0) << fixture << result.err.toStdString();
+    const QJsonObject actual = QJsonDocument::fromJson(result.out).object();
+    const QJsonObject expected = QJsonDocument::fromJson(expectedJson).object();
+    ASSERT_FALSE(expected.isEmpty()) << fixture;
+    for (auto field = expected.begin(); field != expected.end(); ++field)
+        EXPECT_EQ(actual.value(field.key()), field.value()) << fixture << " " << field.key().toStdString() << ": "
+                                                            << QJsonDocument(actual).toJson().toStdString();
+}
+
 TEST(InspectCommand, PrintsTheHeaderRecordOfRealMessages) {
-    struct Case {
-        const char* fixture;
-        const char* expected;  // the header fields, as JSON
-    } cases[] = {
+    const FixtureFields cases[] = {
         {"cyrillic_encoded_words.eml", R"({
             "date": "2018-07-03T13:05:00.000",
             "subject": "Отчет за июль и август", "displaySubject": "Отчет за июль и август",
@@ -62,16 +79,30 @@ TEST(InspectCommand, PrintsTheHeaderRecordOfRealMessages) {
             "messageId": "<left@example.net>", "contentType": "application/octet-stream; name=report.bin",
             "charset": ""})"},
     };
-    for (const Case& c : cases) {
-        const Inspected result = Inspect(QStringLiteral(PENDRAKE_FIXTURES_DIR "/") + c.fixture);
-        ASSERT_EQ(result.exitCode, 0) << c.fixture << result.err.toStdString();
-        const QJsonObject actual = QJsonDocument::fromJson(result.out).object();
-        const QJsonObject expected = QJsonDocument::fromJson(c.expected).object();
-        ASSERT_FALSE(expected.isEmpty()) << c.fixture;
-        for (auto field = expected.begin(); field != expected.end(); ++field)
-            EXPECT_EQ(actual.value(field.key()), field.value()) << c.fixture << " " << field.key().toStdString() << ": "
-                                                                << QJsonDocument(actual).toJson().toStdString();
-    }
+    for (const FixtureFields& c : cases) ExpectFields(c);
+}
+
+TEST(InspectCommand, PrintsThePartsTheBodyAndTheReaderText) {
+    const FixtureFields cases[] = {
+        {"nested_mixed_with_pdf.eml", R"({
+            "parts": [
+              {"kind": "text", "contentType": "multipart/alternative; boundary=\"inner\"", "charset": "",
+               "fileName": "", "contentTransfer": "", "parentPart": -1, "lines": []},
+              {"kind": "text", "contentType": "text/plain; charset=UTF-8", "charset": "UTF-8", "fileName": "",
+               "contentTransfer": "quoted-printable", "parentPart": 0, "lines": ["The report is attached."]},
+              {"kind": "text", "contentType": "text/html; charset=UTF-8", "charset": "UTF-8", "fileName": "",
+               "contentTransfer": "", "parentPart": 0, "lines": ["<p>The report is attached.</p>"]},
+              {"kind": "attachment", "contentType": "application/pdf; name=\"report.pdf\"", "charset": "",
+               "fileName": "q4_final_.pdf", "contentTransfer": "base64", "parentPart": -1}],
+            "body": ["This is a multi-part message in MIME format.", "Between the inner close and the next outer part.",
+                     "Epilogue line."],
+            "text": ["The report is attached.", "<p>The report is attached.</p>"],
+            "singlePart": false})"},
+        {"single_part_without_charset.eml",
+         R"({"parts": [], "body": ["caf\ufffd"], "text": ["caf\ufffd"], "singlePart": true})"},
+        {"header_without_separator.eml", R"({"parts": [], "body": [], "text": [], "singlePart": false})"},
+    };
+    for (const FixtureFields& c : cases) ExpectFields(c);
 }
 
 TEST(InspectCommand, FileThatCannotBeReadFailsWithAMessage) {
