@@ -54,8 +54,9 @@ private:
     bool listening() const {
         QFile table("/proc/net/tcp");
         if (!table.open(QIODevice::ReadOnly)) return false;
-        const quint32 address = qToBigEndian(QHostAddress(host_).toIPv4Address());
-        const QByteArray local = QByteArray::number(qFromLittleEndian(address), 16).rightJustified(8, '0').toUpper() + ":03E3";
+        // The address as its network-order bytes read by a little-endian machine, then the port 995.
+        const quint32 address = qbswap(QHostAddress(host_).toIPv4Address());
+        const QByteArray local = QByteArray::number(address, 16).rightJustified(8, '0').toUpper() + ":03E3";
         for (const QByteArray& line : table.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() > 3 && fields[1] == local && fields[3] == "0A") return true;

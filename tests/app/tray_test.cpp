@@ -51,6 +51,17 @@ TEST_F(TrayTest, StartsWithTheTrayMenuAndARunningMinuteTimer) {
     EXPECT_EQ(form().state().mailboxList, QStringList{"Work"});
 }
 
+// The offscreen platform has no notification area, like a desktop without one.
+TEST_F(TrayTest, WithoutATrayStartsAnywayAndSaysSoOnce) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    testing::internal::CaptureStderr();
+    form();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const QString line = "Pendrake: no system tray is available; mail is still checked on schedule\n";
+    EXPECT_EQ(QString::fromStdString(errors).count(line), 1) << errors;
+    EXPECT_TRUE(form().Timer1.isActive());
+}
+
 TEST_F(TrayTest, ScheduledPassesComeOnceTheIntervalHasPassedSinceTheLastCheck) {
     const QDateTime start = clock.current;
     form();
