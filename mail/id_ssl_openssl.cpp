@@ -91,7 +91,9 @@ void TIdSSLIOHandlerSocketOpenSSL::PrepareContext() {
     if (!SSLOptions.SSLVersions.contains(sslvTLSv1_3)) options |= SSL_OP_NO_TLSv1_3;
     SSL_CTX_set_options(context_, options);
     SSL_CTX_set_mode(context_, SSL_MODE_AUTO_RETRY);
-    SSL_CTX_set_default_verify_paths(context_);
+    // Reading the system's certificate store costs tens of milliseconds per
+    // connection; it only matters once certificates are verified.
+    if (SSLOptions.VerifyMode != 0) SSL_CTX_set_default_verify_paths(context_);
     const QByteArray ciphers = SSLOptions.CipherList.isEmpty() ? QByteArray(kDefaultCipherList) : SSLOptions.CipherList.toLatin1();
     if (SSL_CTX_set_cipher_list(context_, ciphers.constData()) != 1) throw EIdOSSLSettingCipherError();
     SSL_CTX_set_verify(context_, SSLOptions.VerifyMode, nullptr);

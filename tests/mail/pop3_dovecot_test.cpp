@@ -64,8 +64,10 @@ TEST_F(Pop3DovecotTest, PlainSessionCountsListsAndReads) {
     TIdMessage msg;
     client.RetrieveHeader(2, msg);
     EXPECT_EQ(msg.Headers, QStringList({"From: Anna <anna@example.org>", "Subject: First", "Message-ID: <1@example.org>"}));
+    EXPECT_EQ(msg.Subject, "First");
     ASSERT_TRUE(client.Retrieve(3, msg));
-    EXPECT_EQ(msg.Headers.size(), 3);
+    EXPECT_EQ(msg.MsgId, "<1@example.org>");
+    EXPECT_EQ(msg.Body, QStringList({"Hello there.", ".dotted line"}));
     EXPECT_FALSE(client.Retrieve(4, msg));
     client.Disconnect();
     EXPECT_FALSE(client.Connected());

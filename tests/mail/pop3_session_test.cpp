@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using Server = ScriptedPop3Server;
@@ -208,6 +210,22 @@ TEST_F(Pop3SessionTest, StlsNegotiationFailures) {
         const QStringList sent = server.receivedWhenDone();
         EXPECT_EQ(sent.mid(0, 2), QStringList({"CAPA", "STLS"}));
         EXPECT_FALSE(sent.contains("QUIT") || sent.contains("USER anna"));
+        client.ResetForNextMailbox();
+    }
+}
+
+// Implicit TLS starts the handshake before the greeting; a server that
+// answers in plain text, or not at all, fails it within the read time-out.
+TEST_F(Pop3SessionTest, ImplicitTlsHandshakeFailures) {
+    const QList<Server::Step> scripts[] = {{kGreeting}, {}};
+    for (const auto& script : scripts) {
+        Server server(script);
+        client.SetIOHandler(&tls);
+        client.SetUseTLS(utUseImplicitTLS);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(MessageOf<EIdTLSClientTLSHandShakeFailed>([&] { connectTo(server); }), "SSL negotiation failed.");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_FALSE(client.Connected());
         client.ResetForNextMailbox();
     }
 }

@@ -1,0 +1,137 @@
+// Times a full check of one mailbox (connect, CAPA, login, STAT, QUIT) and a
+// listing of 1000 messages (LIST n and TOP n 0 each, headers processed as the
+// reader does) against a local Dovecot, in plain text, with STLS and with TLS
+// from the first byte, and prints the medians beside those of Python's
+// poplib doing the same work against the same server in the same run.
+#include "mail/id_message.h"
+#include "mail/id_pop3.h"
+#include "mail/id_ssl_openssl.h"
+#include "support/dovecot_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kCheckRuns = 41;
+constexpr int kListRuns = 5;
+constexpr int kListedMessages = 1000;
+
+struct Mode {
+    const char* name;
+    quint16 port;
+    bool ssl;
+};
+const Mode kModes[] = {{"plain", 110, false}, {"stls", 110, true}, {"implicit", 995, true}};
+
+QByteArray Message(int number) {
+    return QStringLiteral(
+               "Return-Path: <sender%1@example.org>\r\n"
+               "Received: from mail.example.org by mx.example.net; Tue, 3 Mar 2026 10:%2:00 +0100\r\n"
+               "From: =?UTF-8?Q?J=C3=B6rg_Sender?= <sender%1@example.org>\r\n"
+               "To: Reader <reader@example.net>\r\n"
+               "Subject: Weekly report number %1\r\n"
+               "Date: Tue, 3 Mar 2026 10:%2:00 +0100\r\n"
+               "Message-ID: <%1.bench@example.org>\r\n"
+               "MIME-Version: 1.0\r\n"
+               "Content-Type: text/plain; charset=UTF-8\r\n"
+               "\r\n"
+               "Hello, this is message %1.\r\n")
+        .arg(number)
+        .arg(number % 60, 2, 10, QChar(u'0'))
+        .toUtf8();
+}
+
+// The median of `runs` timed runs after one untimed run (which also lets
+// Dovecot build its index of the mailbox before anything is measured).
+double MedianMs(int runs, const std::function<void()>& work) {
+    work();
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+class Session {
+public:
+    Session(const DovecotServer& server, const Mode& mode, const QString& login) {
+        tls_.SSLOptions = TIdSSLOptions::ForMailboxes();
+        client_.SetHost(server.host());
+        client_.SetPort(mode.port);
+        client_.Username = login;
+        client_.Password = "bench";
+        if (mode.ssl) {
+            client_.SetIOHandler(&tls_);
+            client_.SetUseTLS(TIdPOP3::TLSModeForMailbox(true, mode.port));
+        }
+        client_.Connect();
+    }
+    ~Session() { client_.Disconnect(); }
+    TIdPOP3& client() { return client_; }
+
+private:
+    TIdSSLIOHandlerSocketOpenSSL tls_;
+    TIdPOP3 client_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    DovecotServer server;
+    server.addUser("check", "bench");
+    server.addUser("list", "bench");
+    server.start();
+    for (int i = 0; i < 5; ++i) server.deliver("check", Message(i));
+    for (int i = 0; i < kListedMessages; ++i) server.deliver("list", Message(i));
+
+    QJsonObject ours;
+    for (const Mode& mode : kModes) {
+        ours[QStringLiteral("check %1").arg(mode.name)] = MedianMs(kCheckRuns, [&] {
+            Session session(server, mode, "check");
+            session.client().CheckMessages();
+        });
+        ours[QStringLiteral("list %1").arg(mode.name)] = MedianMs(kListRuns, [&] {
+            Session session(server, mode, "list");
+            TIdMessage msg;
+            const int count = session.client().CheckMessages();
+            for (int number = 1; number <= count; ++number) {
+                session.client().RetrieveMsgSize(number);
+                session.client().RetrieveHeader(number, msg);
+            }
+        });
+    }
+
+    QProcess python;
+    python.start("python3", {POPLIB_BENCH, server.host(), "check", "bench", "list", QString::number(kCheckRuns),
+                             QString::number(kListRuns)});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        std::fprintf(stderr, "poplib baseline failed:\n%s\n", python.readAllStandardError().constData());
+        return 1;
+    }
+    const QJsonObject baseline = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+
+    std::printf("median ms, %d checks and %d listings of %d messages per case\n", kCheckRuns, kListRuns, kListedMessages);
+    std::printf("%-16s %10s %10s %8s\n", "case", "Pendrake", "poplib", "ratio");
+    for (const Mode& mode : kModes) {
+        for (const char* work : {"check", "list"}) {
+            const QString key = QStringLiteral("%1 %2").arg(work, mode.name);
+            const double mine = ours[key].toDouble(), theirs = baseline[key].toDouble();
+            std::printf("%-16s %10.2f %10.2f %8.2f\n", qPrintable(key), mine, theirs, mine / theirs);
+        }
+    }
+    return 0;
+}
