@@ -1,13 +1,15 @@
-#include "support/temp_data_dir.h"
 #include "ui/reader/form1b.h"
-#include "window_driver.h"
+
+#include <gtest/gtest.h>
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
+
+#include "support/temp_data_dir.h"
+#include "window_driver.h"
 
 namespace {
 

@@ -9,8 +9,8 @@ TEST(ReaderFormatsTest, SizesAreWholeKilobytesWithHalvesToEven) {
         qint64 bytes;
         const char* text;
     } cases[] = {
-        {0, "0 KB"},    {511, "0 KB"},  {512, "0 KB"},  {513, "1 KB"},        {1535, "1 KB"},
-        {1536, "2 KB"}, {2560, "2 KB"}, {3584, "4 KB"}, {-1, "0 KB"},  // LIST without a readable size
+        {0, "0 KB"},          {511, "0 KB"},  {512, "0 KB"},  {513, "1 KB"}, {1535, "1 KB"},
+        {1536, "2 KB"},       {2560, "2 KB"}, {3584, "4 KB"}, {-1, "0 KB"},  // LIST without a readable size
         {1048576, "1024 KB"},
     };
     for (const auto& c : cases) EXPECT_EQ(sizeText(c.bytes), c.text) << c.bytes;
@@ -21,11 +21,9 @@ TEST(ReaderFormatsTest, LongTimeFormatLeavesOutTheZone) {
         const char* locale;
         const char* format;
     } cases[] = {
-        {"C", "HH:mm:ss"},
-        {"en_US", "h:mm:ss AP"},
-        {"de_DE", "HH:mm:ss"},
-        {"zh_CN", "HH:mm:ss"},  // the zone comes first there
-        {"fa_IR", "H:mm:ss"},   // and in brackets here
+        {"C", "HH:mm:ss"},     {"en_US", "h:mm:ss AP"},
+        {"de_DE", "HH:mm:ss"}, {"zh_CN", "HH:mm:ss"},  // the zone comes first there
+        {"fa_IR", "H:mm:ss"},                          // and in brackets here
     };
     for (const auto& c : cases) EXPECT_EQ(longTimeFormat(QLocale(c.locale)), c.format) << c.locale;
 }

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include "settings/catalogue_texts.h"
 #include "support/temp_data_dir.h"
 #include "ui/reader/deleting_pass.h"
 #include "ui/reader/listing_pass.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -53,8 +53,8 @@ TEST(ReaderRulesTest, StatusLineCountsWhatTheServersReported) {
 ReaderRow row(const QString& mailbox, int number) { return ReaderRow{number, mailbox, {}, {}, {}, {}, {}, {}}; }
 
 TEST(ReaderRulesTest, RemainingRowsAreRenumberedAsTheirServerWill) {
-    const QList<ReaderRow> rows{row("Home", 1), row("Home", 2), row("Home", 3), row("Home", 4),
-                                row("Work", 1), row("Work", 2)};
+    const QList<ReaderRow> rows{row("Home", 1), row("Home", 2), row("Home", 3),
+                                row("Home", 4), row("Work", 1), row("Work", 2)};
     const struct {
         QList<bool> removed;
         QList<std::pair<const char*, int>> remaining;

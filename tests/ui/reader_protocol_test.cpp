@@ -1,0 +1,118 @@
+// Protocol corner cases of the reader's passes that a real server will not
+// produce, each against a scripted server that records what the client sent.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "support/pinned_time_zone.h"
+#include "support/scripted_pop3_server.h"
+#include "support/temp_data_dir.h"
+#include "ui/reader/listing_pass.h"
+#include "ui/reader/reading_pass.h"
+
+namespace {
+
+using Server = ScriptedPop3Server;
+
+const Server::Step kOk = Server::Reply("+OK\r\n");
+// Greeting, refused CAPA, USER and PASS accepted.
+const QList<Server::Step> kLogin{Server::Send("+OK ready\r\n"), Server::Reply("-ERR no CAPA\r\n"), kOk, kOk};
+const QStringList kLoginCommands{"CAPA", "USER anna", "PASS secret"};
+
+// A reader whose one mailbox, Home, is the scripted server.
+class ReaderProtocolTest : public ::testing::Test {
+protected:
+    void pointAt(const Server& server) {
+        IniFile& mailboxes = settings.mailboxes();
+        mailboxes.writeString("Home", MailboxKeys::PopServer, "127.0.0.1");
+        mailboxes.writeInteger("Home", MailboxKeys::Port, server.port());
+        mailboxes.writeString("Home", MailboxKeys::Login, "anna");
+        mailboxes.writeString("Home", MailboxKeys::Password, "secret");
+    }
+
+    PinnedTimeZone utc{"UTC0"};
+    TempDataDir dir;
+    SettingsStore settings{dir.path(), dir.path()};
+    const LanguageCatalogue catalogue;
+    const QDateTime now{QDate(2026, 3, 14), QTime(9, 0)};
+    ReaderState state;
+    QStringList log;
+    ReaderContext context{
+        settings, catalogue, [this] { return now; }, state, [this](const QString& line) { log << line; }, {}};
+};
+
+TEST_F(ReaderProtocolTest, OnlyNewRuleStopsTheMailboxAtTheFirstMessageMoreThanAnHourAway) {
+    const struct {
+        const char* name;
+        QList<int> minutesAgo;  // per message; negative: in the future
+        int sent;               // messages that get LIST and TOP
+        QList<int> listed;
+    } cases[] = {
+        {"five messages, the third two hours old", {10, 20, 120, 5, 1}, 3, {1, 2}},
+        {"the first older than an hour", {61, 1, 2}, 1, {}},
+        {"the first 61 minutes ahead", {-61, 1}, 1, {}},
+        {"exactly 60 minutes is still new", {60, -60, 61}, 3, {1, 2}},
+    };
+    settings.options().writeBool(OptionKeys::Section, OptionKeys::NewMessages, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Server::Step> script =
+            kLogin + QList{Server::Reply("+OK " + QByteArray::number(c.minutesAgo.size()) + " 9\r\n")};
+        QStringList expectedCommands = kLoginCommands + QStringList{"STAT"};
+        for (int n = 1; n <= c.sent; ++n) {
+            const QDateTime date = now.addSecs(-60 * c.minutesAgo[n - 1]);
+            script << Server::Reply("+OK " + QByteArray::number(n) + " 1536\r\n")
+                   << Server::Reply(
+                          "+OK\r\nDate: " + QLocale::c().toString(date, "ddd, dd MMM yyyy HH:mm:ss").toLatin1() +
+                          " +0000\r\nMessage-ID: <" + QByteArray::number(n) + ">\r\n.\r\n");
+            expectedCommands << QStringLiteral("LIST %1").arg(n) << QStringLiteral("TOP %1 0").arg(n);
+        }
+        script << kOk;
+        expectedCommands << "QUIT";
+        Server server(script);
+        pointAt(server);
+        ListingPass pass(context);
+        QList<int> listed;
+        pass.rowListed = [&](const ReaderRow& row) { listed << row.number; };
+        const ListingTotals totals = pass.run();
+
+        EXPECT_EQ(server.receivedWhenDone(), expectedCommands);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(totals.messages, c.minutesAgo.size());  // the totals count what STAT reported
+        EXPECT_EQ(totals.bytes, 1536 * c.sent);
+    }
+}
+
+TEST_F(ReaderProtocolTest, RefusedStatClosesTheSessionBeforeTheNextMailbox) {
+    Server server(kLogin + QList{Server::Reply("-ERR mailbox locked\r\n"), kOk});
+    pointAt(server);
+    ListingPass(context).run();
+    EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT", "QUIT"}));
+    EXPECT_EQ(log,
+              QStringList({"09:00:00 Home: Connected", "Warning: mailbox locked\r\n", "09:00:00 Home: Disconnected"}));
+}
+
+// A STAT reply without its size fails outside the network family: the pass
+// reports it, leaves the session without QUIT and returns to idle.
+TEST_F(ReaderProtocolTest, ErrorOutsideTheNetworkFamilyEndsThePassWithAWarning) {
+    Server server(kLogin + QList{Server::Reply("+OK 3\r\n")});
+    pointAt(server);
+    ListingPass(context).run();
+    EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT"}));
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[1], "Warning: '' is not a valid integer value");
+    EXPECT_FALSE(state.reading);
+    EXPECT_EQ(state.mode, ReaderMode::Idle);
+}
+
+TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
+    Server server(kLogin + QList{Server::Reply("-ERR no such message\r\n"), kOk});
+    pointAt(server);
+    const ReadingResult read = ReadingPass(context).run(ReaderRow{7, "Home", {}, {}, {}, {}, {}, "<7@x>"});
+    EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"RETR 7", "QUIT"}));
+    EXPECT_EQ(log, QStringList({"Warning: no such message\r\n"}));
+    EXPECT_TRUE(read.caption.isEmpty());
+    EXPECT_TRUE(read.lines.isEmpty());
+}
+
+}  // namespace
