@@ -63,6 +63,7 @@ QByteArray As7Bit(const QString& text) {
 TIdIOHandlerStack::~TIdIOHandlerStack() { CloseSocket(); }
 
 void TIdIOHandlerStack::Open() {
+    Close();  // whatever an earlier connection left open (a detached transport keeps it)
     closedGracefully_ = false;
     readLnTimedOut_ = false;
     inputBuffer_.clear();
@@ -85,7 +86,6 @@ void TIdIOHandlerStack::CloseSocket() {
 
 void TIdIOHandlerStack::ConnectSocket() {
     IgnoreBrokenPipes();
-    CloseSocket();
     socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) RaiseSocketError(SocketErrorFromErrno(errno));
     sockaddr_in peer{};

@@ -56,9 +56,9 @@ public:
     // The status-line reader: the next non-empty line, trimmed; "Read timed out." on the time-out.
     QString ReadLnWait();
     // The multi-line reader: the next line of a dot-terminated body, 7-bit,
-    // unstuffed; `terminated` tells whether it was the final ".". Unlike the
-    // status-line reader's lenient origin it ends on the read time-out too,
-    // with EIdReadTimeout, so a stalled response never keeps it reading.
+    // unstuffed; `terminated` tells whether it was the final ".". It ends on
+    // the read time-out with EIdReadTimeout, so a stalled response never keeps
+    // it reading.
     QString ReadLnRFC(bool& terminated);
     // Appends the lines of a dot-terminated body to `lines` (same rules as ReadLnRFC).
     void Capture(QStringList& lines);

@@ -1,5 +1,6 @@
 #include "mail/id_reply_pop3.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +50,25 @@ TEST(Pop3ReplyTest, FormattedTextEndsEveryLineWithCrLf) {
     TIdReplyPOP3 reply;
     reply.SetReply({"-ERR [AUTH] Invalid login"});
     EXPECT_EQ(reply.FormattedText(), "Invalid login\r\n");
+}
+
+// Any text is a reply: lines built from the characters the parser looks at
+// never break it, and the text keeps one line per status line.
+TEST(Pop3ReplyTest, AnyLinesParse) {
+    const QString alphabet = QStringLiteral("+-OKokER[]/ x");
+    QRandomGenerator random(1);
+    for (int round = 0; round < 3000; ++round) {
+        QStringList lines;
+        for (int count = 1 + random.bounded(3); count > 0; --count) {
+            QString line;
+            for (int length = random.bounded(9); length > 0; --length) line += alphabet[random.bounded(alphabet.size())];
+            lines.append(line);
+            TIdReplyPOP3::EndsReply(line);
+        }
+        TIdReplyPOP3 reply;
+        reply.SetReply(lines);
+        EXPECT_EQ(reply.Text.size(), lines.size());
+    }
 }
 
 }  // namespace

@@ -123,28 +123,35 @@ void DovecotServer::start() {
     writeConfig("plain", false,
                 QStringLiteral("  inet_listener pop3 {\n    port = %1\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n")
                     .arg(noStlsPort()));
-    startInstance(withTls_, path("tls.conf"), plainPort());
-    startInstance(withoutTls_, path("plain.conf"), noStlsPort());
+    launch(withTls_, path("tls.conf"));
+    launch(withoutTls_, path("plain.conf"));
+    awaitGreeting(*withTls_, plainPort());
+    awaitGreeting(*withoutTls_, noStlsPort());
 }
 
-void DovecotServer::startInstance(std::unique_ptr<QProcess>& process, const QString& config, quint16 port) {
+void DovecotServer::launch(std::unique_ptr<QProcess>& process, const QString& config) {
     process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start("dovecot", {"-F", "-c", config});
     if (!process->waitForStarted(5000)) Fail("cannot run dovecot: " + process->errorString());
+}
+
+void DovecotServer::awaitGreeting(QProcess& process, quint16 port) {
     for (int waited = 0; waited < 10000; waited += 50) {
         if (Greets(host_, port)) return;
-        if (process->state() == QProcess::NotRunning)
-            Fail("stopped at start:\n" + QString::fromLocal8Bit(process->readAll()) + log());
+        if (process.state() == QProcess::NotRunning)
+            Fail("stopped at start:\n" + QString::fromLocal8Bit(process.readAll()) + log());
         QThread::msleep(50);
     }
     Fail("no greeting on port " + QString::number(port) + ":\n" + log());
 }
 
 void DovecotServer::stop() {
+    // Both servers shut down side by side: each takes about a second.
+    for (QProcess* process : {withTls_.get(), withoutTls_.get()})
+        if (process) process->terminate();
     for (std::unique_ptr<QProcess>* process : {&withTls_, &withoutTls_}) {
         if (!*process) continue;
-        (*process)->terminate();
         if (!(*process)->waitForFinished(5000)) (*process)->kill(), (*process)->waitForFinished(2000);
         process->reset();
     }

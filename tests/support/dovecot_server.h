@@ -53,7 +53,8 @@ public:
 private:
     QString path(const QString& name) const { return dir_.path() + u'/' + name; }
     void writeConfig(const QString& name, bool tls, const QString& listeners) const;
-    void startInstance(std::unique_ptr<QProcess>& process, const QString& config, quint16 port);
+    void launch(std::unique_ptr<QProcess>& process, const QString& config);
+    void awaitGreeting(QProcess& process, quint16 port);
     QString maildir(const QString& login) const;
 
     QTemporaryDir dir_;
