@@ -48,6 +48,9 @@ QString DecodeMailText(const QString& text) {
 QStringList SplitEncodedWords(const QString& text) {
     QStringList segments;
     QStringView rest(text);
+    // Where the last "?=" starts, counted from the end: no later search for one can succeed past it.
+    const qsizetype lastClose = text.lastIndexOf(u"?=");
+    const qsizetype lastCloseFromEnd = lastClose < 0 ? -1 : text.size() - lastClose;
     while (!rest.isEmpty()) {
         const qsizetype p = PosEx(u"=?", rest, 1);
         qsizetype length = rest.size();
@@ -56,7 +59,8 @@ QStringList SplitEncodedWords(const QString& text) {
         } else if (p == 1) {
             const qsizetype q1 = PosEx(u"?", rest, 3);
             const qsizetype q2 = PosEx(u"?", rest, q1 + 1);
-            const qsizetype e = PosEx(u"?=", rest, q2 + 1);
+            const bool closeAhead = lastCloseFromEnd >= 0 && rest.size() - (q2 + 1) + 1 >= lastCloseFromEnd;
+            const qsizetype e = closeAhead ? PosEx(u"?=", rest, q2 + 1) : 0;
             length = e + 1;  // without a closing "?=", just the "="
         }
         segments << rest.left(length).toString();

@@ -84,7 +84,10 @@ QString LookupHeader(const QStringList& headers, const QString& name) {
         for (qsizetype next = i + 1; next < headers.size(); ++next) {
             const QString& continuation = headers[next];
             if (!continuation.startsWith(u' ') && !continuation.startsWith(u'\t')) break;
-            value = Trim(value) + u' ' + Trim(continuation);
+            // Trimmed in place at the end only: the final trim takes what leads, so many folds stay linear.
+            while (!value.isEmpty() && IsControlOrSpace(value.back())) value.chop(1);
+            value += u' ';
+            value += Trim(continuation);
         }
         return Trim(value);
     }

@@ -64,17 +64,18 @@ struct EncodedWord {
     qsizetype dataEnd;        // the closing "?="
 };
 
+// Every mark is looked for inside the word only, so a long header is scanned once.
 std::optional<EncodedWord> FindEncodedWord(const QString& text, qsizetype wordStart, qsizetype wordEnd) {
-    EncodedWord word{};
-    word.start = text.indexOf(u"=?", wordStart);
-    if (word.start < 0 || word.start + 2 > wordEnd) return std::nullopt;
-    word.charsetEnd = text.indexOf(u'?', word.start + 2);
-    if (word.charsetEnd < 0 || word.charsetEnd >= wordEnd) return std::nullopt;
-    word.encodingEnd = text.indexOf(u'?', word.charsetEnd + 1);
-    if (word.encodingEnd < 0 || word.encodingEnd >= wordEnd) return std::nullopt;
-    word.dataEnd = text.indexOf(u"?=", word.encodingEnd + 1);
-    if (word.dataEnd < 0 || word.dataEnd + 2 > wordEnd) return std::nullopt;
-    return word;
+    const QStringView word = QStringView(text).mid(wordStart, wordEnd - wordStart);
+    const qsizetype start = word.indexOf(u"=?");
+    if (start < 0) return std::nullopt;
+    const qsizetype charsetEnd = word.indexOf(u'?', start + 2);
+    if (charsetEnd < 0) return std::nullopt;
+    const qsizetype encodingEnd = word.indexOf(u'?', charsetEnd + 1);
+    if (encodingEnd < 0) return std::nullopt;
+    const qsizetype dataEnd = word.indexOf(u"?=", encodingEnd + 1);
+    if (dataEnd < 0) return std::nullopt;
+    return EncodedWord{wordStart + start, wordStart + charsetEnd, wordStart + encodingEnd, wordStart + dataEnd};
 }
 
 }  // namespace

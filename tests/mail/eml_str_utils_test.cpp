@@ -113,3 +113,13 @@ TEST(ConvertKoi8Text, MapsHighCodesThroughTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplitEncodedWords, ManyOpeningsWithoutAClosingSplitInOnePass) {
+    const QString text = QString("=?a").repeated(100000);
+    EXPECT_EQ(SplitEncodedWords(text).join(""), text);
+    EXPECT_EQ(DecodeMailText(text), text);
+}
+
+}  // namespace

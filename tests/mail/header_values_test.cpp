@@ -120,3 +120,25 @@ TEST(DecodeHeaderWords, DecodesEachWordWithItsCharset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many words without an encoded one, or one long broken word: each is looked at once.
+TEST(DecodeHeaderWords, LongHeadersDecodeInOnePass) {
+    const QString words = QString("a ").repeated(200000);
+    EXPECT_EQ(DecodeHeaderWords(words), words);
+    const QString broken = QString("=?a").repeated(100000) + " =?utf-8?Q?ok?=";
+    EXPECT_TRUE(DecodeHeaderWords(broken).endsWith(" ok"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LookupHeader, ManyFoldedLinesJoinInOnePass) {
+    QStringList headers{"Subject:"};
+    for (int i = 0; i < 100000; ++i) headers << (i % 2 ? " x" : "\t ");
+    EXPECT_EQ(LookupHeader(headers, "Subject"), QString(" x").repeated(50000).mid(1));
+}
+
+}  // namespace
