@@ -1,0 +1,9 @@
+#include "fuzz_input.h"
+#include "mail/date_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = FuzzText(data, size);
+    MailDateToLocal(text);
+    ParseZoneOffset(text);
+    return 0;
+}
