@@ -16,9 +16,12 @@ void TIdBase64LineDecoder::DecodeLine(QByteArrayView line, QByteArray& out) {
     // Characters outside the alphabet (blanks, stray CRs) are skipped, so
     // they cannot shift the groups that follow.
     QByteArray chars = std::move(carry_);
-    chars.reserve(chars.size() + line.size());
+    const qsizetype carried = chars.size();
+    chars.resize(carried + line.size());
+    char* kept = chars.data() + carried;
     for (const char c : line)
-        if (DecodeTable[static_cast<unsigned char>(c)] != NotInAlphabet) chars.append(c);
+        if (DecodeTable[static_cast<unsigned char>(c)] != NotInAlphabet) *kept++ = c;
+    chars.truncate(kept - chars.constData());
     const qsizetype whole = chars.size() / 4 * 4;
     DecodeGroups(QByteArrayView(chars).first(whole), out);
     carry_ = chars.sliced(whole);
@@ -32,13 +35,16 @@ void TIdBase64LineDecoder::Finish(QByteArray& out) {
 }
 
 void TIdBase64LineDecoder::DecodeGroups(QByteArrayView groups, QByteArray& out) {
-    out.reserve(out.size() + groups.size() / 4 * 3);
+    const qsizetype start = out.size();
+    out.resize(start + groups.size() / 4 * 3);
+    char* bytes = out.data() + start;
     for (qsizetype i = 0; i < groups.size(); i += 4) {
         const unsigned value =
             Sextet(groups[i]) << 18 | Sextet(groups[i + 1]) << 12 | Sextet(groups[i + 2]) << 6 | Sextet(groups[i + 3]);
-        const int bytes = groups[i + 3] != '=' ? 3 : groups[i + 2] != '=' ? 2 : 1;
-        out.append(char(value >> 16));
-        if (bytes > 1) out.append(char(value >> 8 & 0xFF));
-        if (bytes > 2) out.append(char(value & 0xFF));
+        const int count = groups[i + 3] != '=' ? 3 : groups[i + 2] != '=' ? 2 : 1;
+        *bytes++ = char(value >> 16);
+        if (count > 1) *bytes++ = char(value >> 8 & 0xFF);
+        if (count > 2) *bytes++ = char(value & 0xFF);
     }
+    out.truncate(bytes - out.constData());
 }

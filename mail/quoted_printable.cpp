@@ -16,11 +16,13 @@ void DecodeQuotedPrintableLine(QByteArrayView line, QByteArray& out) {
     while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t')) line.chop(1);
     QByteArray text = line.toByteArray() + "\r\n";
     const qsizetype size = text.size();
-    out.reserve(out.size() + size);
+    const qsizetype start = out.size();
+    out.resize(start + size);  // decoding never lengthens the text
+    char* bytes = out.data() + start;
     for (qsizetype i = 0; i < size; ++i) {
         const char c = text[i];
         if (c != '=') {
-            out.append(c);
+            *bytes++ = c;
             continue;
         }
         const char next = text[i + 1];  // never past the end: the text ends in CR LF
@@ -34,11 +36,12 @@ void DecodeQuotedPrintableLine(QByteArrayView line, QByteArray& out) {
         if (high < 0) continue;  // a stray "=" is dropped; the byte after it is read as usual
         const int low = i + 2 < size ? HexValue(text[i + 2]) : -1;
         if (low < 0) {
-            out.append(char(high));
+            *bytes++ = char(high);
             i += 1;
         } else {
-            out.append(char(high * 16 + low));
+            *bytes++ = char(high * 16 + low);
             i += 2;
         }
     }
+    out.truncate(bytes - out.constData());
 }

@@ -30,7 +30,7 @@ def attachment_message(name, size):
 def qp_line(text):
     out, line = [], ""
     for ch in text:
-        enc = "".join(f"={b:02X}" for b in ch.encode()) if ch in "éèüß=" else ch
+        enc = "".join(f"={b:02X}" for b in ch.encode()) if ord(ch) > 126 or ch == "=" else ch
         if len(line) + len(enc) > 75:
             out.append(line + "=")
             line = ""
