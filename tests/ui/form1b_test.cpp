@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "support/dovecot_server.h"
+#include "support/pinned_time_zone.h"
 #include "support/temp_data_dir.h"
 #include "window_driver.h"
 
@@ -78,6 +81,108 @@ TEST_F(ReaderWindowTest, ListingWithoutMailboxesSaysNoNewMessagesAndCloses) {
     }
     click(reader.Button4);
     EXPECT_FALSE(reader.isVisible());
+}
+
+// The window over a real Dovecot: what the user sees and does.
+class ReaderWindowOnDovecotTest : public ReaderWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        dovecot = new DovecotServer;
+        dovecot->addUser("anna", "secret");
+        dovecot->start();
+        const char* messages[] = {
+            "From: Anna Berg <anna@example.org>\r\nSubject: Lunch on Friday\r\n"
+            "Date: Sat, 14 Mar 2026 08:50:00 +0000\r\nMessage-ID: <1@x>\r\n\r\nShall we?\r\n",
+            "From: =?utf-8?B?SsO8cmdlbg==?= <juergen@example.org>\r\nSubject: =?utf-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
+            "Date: Fri, 13 Mar 2026 17:15:02 +0100\r\nMessage-ID: <2@x>\r\n\r\nHallo Anna,\r\nbis bald.\r\n",
+            "From: billing@example.com\r\nSubject: Your invoice\r\n"
+            "Date: Thu, 12 Mar 2026 06:00:00 +0000\r\nMessage-ID: <3@x>\r\n\r\nPlease pay.\r\n",
+        };
+        for (const char* message : messages) dovecot->deliver("anna", message);
+    }
+    static void TearDownTestSuite() {
+        delete dovecot;
+        dovecot = nullptr;
+    }
+    void SetUp() override {
+        IniFile& ini = settings.mailboxes();
+        ini.writeString("Home", MailboxKeys::PopServer, dovecot->host());
+        ini.writeString("Home", MailboxKeys::Login, "anna");
+        ini.writeString("Home", MailboxKeys::Password, "secret");
+    }
+    QStringList column(int index) const {
+        QStringList texts;
+        for (int i = 0; i < reader.List1->topLevelItemCount(); ++i) texts << reader.List1->topLevelItem(i)->text(index);
+        return texts;
+    }
+    QList<bool> checks() const {
+        QList<bool> checked;
+        for (int i = 0; i < reader.List1->topLevelItemCount(); ++i)
+            checked << (reader.List1->topLevelItem(i)->checkState(0) == Qt::Checked);
+        return checked;
+    }
+
+    PinnedTimeZone utc{"UTC0"};
+    static DovecotServer* dovecot;
+};
+
+DovecotServer* ReaderWindowOnDovecotTest::dovecot = nullptr;
+
+TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
+    bool closeRefused = false;
+    QStringList asked;
+    const auto whileListing = QObject::connect(reader.List1->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (!asked.isEmpty()) return;
+        reader.close();
+        closeRefused = reader.isVisible() && reader.state().reading;
+        ModalAnswers answers({No});  // Cancel, then No: the listing goes on
+        reader.Button4Click();
+        asked = answers.shown;
+    });
+    reader.show();
+    QApplication::processEvents();
+    QObject::disconnect(whileListing);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(asked, QStringList({"Are you sure you want to cancel reading?"}));
+    EXPECT_EQ(column(2), QStringList({"Lunch on Friday", "Grüße", "Your invoice"}));
+    EXPECT_EQ(column(3), QStringList({"Anna Berg", "Jürgen", "billing@example.com"}));
+    EXPECT_EQ(column(6), QStringList({"08:50:00", "16:15:02", "06:00:00"}));
+    EXPECT_EQ(checks(), QList<bool>({true, true, true}));
+    EXPECT_EQ(reader.Label1->text(), "Total: 3 messages, 0 KB. Double click on the letter for reading");
+    EXPECT_EQ(reader.List2->toPlainText().count("Home: "), 3);
+    EXPECT_TRUE(reader.Button3->isVisible());
+    EXPECT_EQ(reader.Button4->text(), "Close");
+
+    // A picture of the listing in the program's style, for a person to look at.
+    if (const QString shots = qEnvironmentVariable("PENDRAKE_SCREENSHOTS"); !shots.isEmpty()) {
+        QFile sheet(":/styles/Emerald Light Slate.qss");
+        ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        QApplication::processEvents();
+        EXPECT_TRUE(reader.grab().save(shots + "/reader.png"));
+        qApp->setStyleSheet(QString());
+    }
+
+    reader.List1->setCurrentItem(reader.List1->topLevelItem(1));
+    reader.List1DblClick();
+    EXPECT_EQ(reader.Label1->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
+    EXPECT_EQ(reader.List2->toPlainText(), "Hallo Anna,\nbis bald.");
+
+    reader.Button2Click();
+    EXPECT_EQ(checks(), QList<bool>({false, false, false}));
+    reader.List1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    {
+        ModalAnswers answers({Yes, Ok});
+        reader.Button3Click();
+        EXPECT_EQ(answers.shown, QStringList({"Are you sure you want to delete checked letters?",
+                                              "1 letter(s) have been succesfully deleted."}));
+    }
+    EXPECT_EQ(column(0), QStringList({"1", "2"}));  // renumbered as the server now numbers them
+    EXPECT_EQ(column(2), QStringList({"Grüße", "Your invoice"}));
+    EXPECT_EQ(checks(), QList<bool>({false, false}));
+    EXPECT_EQ(reader.Button3->text(), "Delete checked");
+    EXPECT_TRUE(reader.Button1->isEnabled());
+    EXPECT_EQ(dovecot->messageCount("anna"), 2);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // produce, each against a scripted server that records what the client sent.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QTimer>
 
+#include "mail/id_anti_freeze.h"
 #include "support/pinned_time_zone.h"
 #include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
@@ -113,6 +117,27 @@ TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
     EXPECT_EQ(log, QStringList({"Warning: no such message\r\n"}));
     EXPECT_TRUE(read.caption.isEmpty());
     EXPECT_TRUE(read.lines.isEmpty());
+}
+
+// Cancel pressed while the client waits for a slow server: the waiting step
+// fails at once and the session ends without QUIT.
+TEST_F(ReaderProtocolTest, CancelWhileWaitingEndsTheSessionAtOnce) {
+    const TIdAntiFreeze antiFreeze([] { QCoreApplication::processEvents(); });
+    Server server(kLogin + QList{Server::Step{true, 2500, "+OK 1 9\r\n", false}});
+    pointAt(server);
+    ListingPass pass(context);
+    QTimer::singleShot(300, [&] {
+        state.reading = false;
+        pass.abandonConnection();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    pass.run();
+    EXPECT_LT(elapsed.elapsed(), 1500);
+    EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT"}));
+    EXPECT_EQ(log, QStringList({"09:00:00 Home: Connected", "Warning: Connection Closed Gracefully.",
+                                "09:00:00 Home: Disconnected"}));
+    EXPECT_EQ(state.mode, ReaderMode::Idle);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// --list and --read: the reader's passes without a window, printed as JSON.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "support/dovecot_server.h"
+#include "support/temp_data_dir.h"
+
+namespace {
+
+QJsonObject run(const QStringList& arguments) {
+    QProcess pendrake;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TZ", "UTC0");
+    environment.insert("LC_ALL", "C.UTF-8");
+    pendrake.setProcessEnvironment(environment);
+    pendrake.start(PENDRAKE_BINARY, arguments);
+    EXPECT_TRUE(pendrake.waitForFinished(60000));
+    EXPECT_EQ(pendrake.exitCode(), 0);
+    return QJsonDocument::fromJson(pendrake.readAllStandardOutput()).object();
+}
+
+TEST(ReaderCommandsTest, ListAndReadPrintRowsTextAndLog) {
+    DovecotServer dovecot;
+    dovecot.addUser("anna", "secret");
+    dovecot.start();
+    dovecot.deliver("anna",
+                    "From: Anna Berg <anna@example.org>\r\nSubject: =?utf-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
+                    "Date: Sat, 14 Mar 2026 08:50:07 +0000\r\nMessage-ID: <1@x>\r\n\r\nHello,\r\nsee you.\r\n");
+    TempDataDir data;
+    data.write("MailBox.ini", "[Home]\nPopServer=" + dovecot.host().toUtf8() +
+                                  "\nPort=110\nLogin=anna\nPassword=secret\n[Away]\nPopServer=nowhere\n");
+
+    const QJsonObject list = run({"--list", "--data-dir", data.path()});
+    const QJsonObject expectedRow{{"number", 1},         {"mailbox", "Home"},   {"subject", "Grüße"},
+                                  {"from", "Anna Berg"}, {"size", "0 KB"},      {"date", "14 Mar 2026"},
+                                  {"time", "08:50:07"},  {"messageId", "<1@x>"}};
+    EXPECT_EQ(list["rows"].toArray(), QJsonArray({expectedRow}));
+    const QJsonArray log = list["log"].toArray();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_TRUE(log[0].toString().endsWith(" Home: Connected"));
+    EXPECT_EQ(log[3].toString(), "Warning: Away POP-server defined wrong");
+    EXPECT_EQ(list["status"].toString(), "Total: 1 messages, 0 KB. Double click on the letter for reading");
+
+    const QJsonObject read = run({"--read", "Home", "1", "--data-dir", data.path()});
+    EXPECT_EQ(read["caption"].toString(), dovecot.host() + " 14 Mar 2026 08:50:07 anna@example.org wrote:");
+    EXPECT_EQ(read["lines"].toArray(), QJsonArray({"Hello,", "see you."}));
+    EXPECT_EQ(read["log"].toArray(), QJsonArray());
+
+    const QJsonObject missing = run({"--read", "Home", "2", "--data-dir", data.path()});
+    EXPECT_EQ(missing["caption"].toString(), "");
+    EXPECT_EQ(missing["log"].toArray().size(), 1);
+}
+
+}  // namespace
