@@ -79,6 +79,12 @@ TEST_F(ReaderWindowTest, ListingWithoutMailboxesSaysNoNewMessagesAndCloses) {
         ModalAnswers answers({});
         reader.Button3Click();  // nothing to delete, nothing asked
     }
+    pressKey(reader.Button4, Qt::Key_Escape);  // meant for the focused button: not the window's
+    EXPECT_TRUE(reader.isVisible());
+    reader.Button4->clearFocus();
+    pressKey(&reader, Qt::Key_Escape);
+    EXPECT_FALSE(reader.isVisible());
+    reader.show();
     click(reader.Button4);
     EXPECT_FALSE(reader.isVisible());
 }
