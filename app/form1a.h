@@ -32,6 +32,7 @@ public:
 
     SettingsStore& settings() { return *settings_; }
     LanguageCatalogue& catalogue() { return catalogue_; }
+    const Clock& clock() const { return clock_; }
     const CheckState& state() const { return state_; }
     bool busy() const { return state_.busy; }
     // The Information and Confirmation dialogs, made once at start-up and shared by every window.

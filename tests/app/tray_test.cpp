@@ -1,5 +1,6 @@
 #include "app/form1a.h"
 #include "support/temp_data_dir.h"
+#include "ui/reader/form1b.h"
 #include "support/test_clock.h"
 
 #include <QApplication>
@@ -167,16 +168,16 @@ TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {
     EXPECT_EQ(shownWindow, &form().information());
     EXPECT_EQ(form().information().InfoLabel->text(), "Internet connection not available");
 
-    QString shown;
     internet.answer = true;
+    bool readerShown = false;
     whenModalOpens([&](QWidget* window) {
         busyInside = form().busy();
-        shown = window->windowTitle();
+        readerShown = qobject_cast<TForm1b*>(window) != nullptr;
         window->close();
     });
     form().TrayIconDblClick();
     EXPECT_TRUE(busyInside);
-    EXPECT_EQ(shown, "Reader");
+    EXPECT_TRUE(readerShown);
     EXPECT_FALSE(form().busy());
 }
 
