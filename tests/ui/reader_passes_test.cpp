@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "mail/id_message.h"
 #include "mail/id_pop3.h"
@@ -110,7 +111,7 @@ DovecotServer* ReaderPassesTest::dovecot = nullptr;
 
 TEST_F(ReaderPassesTest, ListsTwoMailboxesWithLogAndTotals) {
     addMailbox("Home", "anna");
-    addMailbox("Work", "bert");
+    addMailbox("Work", "bert", dovecot->host(), DovecotServer::plainPort(), "secret", true);  // over STLS
     const ListingTotals totals = list();
 
     EXPECT_EQ(log, QStringList({"09:00:00 Home: Connected", "09:00:00 Home: Check for new messages",
@@ -135,6 +136,7 @@ TEST_F(ReaderPassesTest, ListsTwoMailboxesWithLogAndTotals) {
     EXPECT_EQ(totals.bytes, 511 + 1536 + 2560 + fixture("alternative_qp_utf8_and_html.eml").size());
     EXPECT_EQ(state.mode, ReaderMode::Idle);
     EXPECT_FALSE(state.reading);
+    EXPECT_TRUE(dovecot->log().contains(QRegularExpression("Login: user=<bert>.*TLS"))) << dovecot->log().toStdString();
 }
 
 TEST_F(ReaderPassesTest, EveryMailboxThatCannotBeListedGetsItsWarningLine) {
