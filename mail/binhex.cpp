@@ -2,6 +2,8 @@
 
 #include "mail/sextet_table.h"
 
+#include <QIODevice>
+
 namespace {
 constexpr SextetTable DecodeTable = MakeSextetTable("!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr");
 
@@ -25,23 +27,31 @@ QByteArray SixBitStream(QByteArrayView text) {
     return bytes;
 }
 
-// 0x90 n repeats the byte before it n-1 more times; 0x90 0 is a literal 0x90.
-QByteArray ExpandRuns(QByteArrayView packed) {
+// Hands the bytes that `packed` stands for to `sink(byte, count)`, run by
+// run, while it returns true: 0x90 n repeats the byte before it n-1 more
+// times, 0x90 0 is a literal 0x90. Runs are never built whole, so a
+// stream of long runs does not pile up in memory.
+template <typename Sink>
+void ExpandRuns(QByteArrayView packed, Sink sink) {
     constexpr char Marker = char(0x90);
-    QByteArray bytes;
-    bytes.reserve(packed.size());
+    bool hasLast = false;
+    char last = 0;
     for (qsizetype i = 0; i < packed.size(); ++i) {
-        if (packed[i] != Marker || i + 1 >= packed.size()) {
-            bytes.append(packed[i]);
-            continue;
+        char byte = packed[i];
+        qsizetype count = 1;
+        if (byte == Marker && i + 1 < packed.size()) {
+            const int repeat = static_cast<unsigned char>(packed[++i]);
+            if (repeat != 0) {
+                if (!hasLast) continue;
+                byte = last;
+                count = repeat - 1;
+            }
         }
-        const int count = static_cast<unsigned char>(packed[++i]);
-        if (count == 0)
-            bytes.append(Marker);
-        else if (!bytes.isEmpty())
-            bytes.append(QByteArray(count - 1, bytes.back()));
+        if (count == 0) continue;
+        hasLast = true;
+        last = byte;
+        if (!sink(byte, count)) return;
     }
-    return bytes;
 }
 
 quint32 BigEndian32(QByteArrayView bytes, qsizetype at) {
@@ -51,15 +61,28 @@ quint32 BigEndian32(QByteArrayView bytes, qsizetype at) {
 }
 }  // namespace
 
-QByteArray DecodeBinHex(QByteArrayView text) {
-    const QByteArray stream = ExpandRuns(SixBitStream(text));
-    if (stream.isEmpty()) return {};
+void DecodeBinHex(QByteArrayView text, QIODevice& out) {
     // Header: name length, name, version, type, creator, flags, data length,
     // resource length, header checksum; the data fork follows.
-    const qsizetype nameLength = static_cast<unsigned char>(stream[0]);
-    const qsizetype dataLengthAt = 1 + nameLength + 1 + 4 + 4 + 2;
-    const qsizetype dataAt = dataLengthAt + 4 + 4 + 2;
-    if (stream.size() < dataAt) return {};
-    const qsizetype dataLength = BigEndian32(stream, dataLengthAt);
-    return stream.sliced(dataAt, std::min(dataLength, stream.size() - dataAt));
+    QByteArray header;
+    qsizetype headerSize = 0;  // known once its first byte is there
+    quint64 remaining = 0;     // bytes of the data fork still to come
+    QByteArray chunk;
+    ExpandRuns(SixBitStream(text), [&](char byte, qsizetype count) {
+        while (count > 0 && (headerSize == 0 || header.size() < headerSize)) {
+            header.append(byte);
+            --count;
+            if (header.size() == 1) headerSize = 1 + static_cast<unsigned char>(byte) + 1 + 4 + 4 + 2 + 4 + 4 + 2;
+            if (header.size() == headerSize) remaining = BigEndian32(header, headerSize - 10);
+        }
+        const qsizetype data = qsizetype(std::min<quint64>(quint64(count), remaining));
+        chunk.append(data, byte);
+        remaining -= quint64(data);
+        if (chunk.size() >= 65536) {
+            out.write(chunk);
+            chunk.clear();
+        }
+        return header.size() < headerSize || remaining > 0;
+    });
+    out.write(chunk);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 
-// Decodes BinHex 4.0 text (the lines of a part, joined) and gives the data
-// fork of the file it holds. Text without a usable BinHex stream gives what
-// could be recovered, possibly nothing; checksums are not verified.
-QByteArray DecodeBinHex(QByteArrayView text);
+class QIODevice;
+
+// Decodes BinHex 4.0 text (the lines of a part, joined) and writes the data
+// fork of the file it holds to `out`, as it is expanded, never more than its
+// header declares. Text without a usable BinHex stream gives what could be
+// recovered, possibly nothing; checksums are not verified.
+void DecodeBinHex(QByteArrayView text, QIODevice& out);

@@ -207,8 +207,8 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadBody(QIODevice& ou
         firstData = false;
         out.write(decoded);
     }
+    if (decoder == Decoder::BinHex) DecodeBinHex(binHexText, out);
     decoded.clear();
-    if (decoder == Decoder::BinHex) decoded = DecodeBinHex(binHexText);
     base64.Finish(decoded);
     out.write(decoded);
     return next;

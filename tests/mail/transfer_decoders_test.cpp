@@ -3,6 +3,8 @@
 #include "mail/quoted_printable.h"
 #include "mail/uu_lines.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +94,14 @@ TEST(UULinesTest, SchemesDecodeTheirLines) {
     }
 }
 
+QByteArray DecodeBinHex(QByteArrayView text) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    DecodeBinHex(text, out);
+    return bytes;
+}
+
 TEST(BinHexTest, GivesTheDataFork) {
     const QByteArray text =
         "(This file must be converted with BinHex 4.0)\r\n"
@@ -105,6 +115,20 @@ TEST(BinHexTest, GivesTheDataFork) {
     EXPECT_TRUE(data.startsWith(cut) && cut.size() > 10 && cut.size() < data.size()) << cut.toStdString();
     EXPECT_EQ(DecodeBinHex("no stream here"), "");
     EXPECT_EQ(DecodeBinHex(":!!"), "");
+}
+
+TEST(BinHexTest, RunsStopAtTheDeclaredDataLength) {
+    // A header declaring 300 data bytes, then "x" repeated by runs far beyond that.
+    QByteArray stream = QByteArray("\x01" "a" "\x00" "TEXTttxt\x00\x00" "\x00\x00\x01\x2C" "\x00\x00\x00\x00" "\x00\x00", 23);
+    stream += 'x';
+    for (int i = 0; i < 1000; ++i) stream += "\x90\xFF";
+    constexpr char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
+    QByteArray text = ":";
+    for (qsizetype i = 0; i + 2 < stream.size(); i += 3) {
+        const unsigned bits = uchar(stream[i]) << 16 | uchar(stream[i + 1]) << 8 | uchar(stream[i + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) text += alphabet[bits >> shift & 63];
+    }
+    EXPECT_EQ(DecodeBinHex(text + ":"), QByteArray(300, 'x'));
 }
 
 }  // namespace
