@@ -60,6 +60,8 @@ void TIdPOP3::ResetForNextMailbox() {
 }
 
 void TIdPOP3::Connect() {
+    // Checked before PassThrough changes: an open TLS connection must stay encrypted.
+    if (Connected()) throw EIdAlreadyConnected();
     if (TIdSSLIOHandlerSocketOpenSSL* tls = TLSHandler()) tls->SetPassThrough(true);
     TIdTCPClientCustom::Connect();
     try {

@@ -82,7 +82,8 @@ TEST_F(Pop3DovecotTest, SecureSessionsAcceptSelfSignedCertificate) {
         configure(port, true);
         EXPECT_EQ(client.Port(), port);
         client.Connect();
-        EXPECT_FALSE(tls.PassThrough());
+        EXPECT_THROW(client.Connect(), EIdAlreadyConnected);
+        EXPECT_FALSE(tls.PassThrough()) << "a second Connect leaves the session encrypted";
         EXPECT_EQ(client.CheckMessages(), 3);
         client.Disconnect();
     }
