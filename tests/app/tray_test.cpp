@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -131,6 +132,11 @@ TEST_F(TrayTest, TicksReturnWhileAWindowFromTheTrayIsOpen) {
 }
 
 TEST_F(TrayTest, EditorAndOptionsStopTheTimerAndRereadWhatTheyChanged) {
+    // Started where the language files are, so a new language shows in the menu.
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(PENDRAKE_SOURCE_DIR "/resources");
+    form();
+    QDir::setCurrent(previousFolder);
     bool timerInside = true;
     whenModalOpens([&](QWidget* window) {
         timerInside = form().Timer1.isActive();
@@ -146,13 +152,14 @@ TEST_F(TrayTest, EditorAndOptionsStopTheTimerAndRereadWhatTheyChanged) {
     timerInside = true;
     whenModalOpens([&](QWidget* window) {
         timerInside = form().Timer1.isActive();
-        data.write(QStringLiteral("Kestrin.ini"), "[Options]\nTimeInterval=3\n");
+        data.write(QStringLiteral("Kestrin.ini"), "[Options]\nTimeInterval=3\nLanguage=2\n");
         window->close();
     });
     form().MenuItem3Click();
     EXPECT_FALSE(timerInside);
     EXPECT_TRUE(form().Timer1.isActive());
     EXPECT_EQ(form().state().checkInterval, 3);
+    EXPECT_EQ(form().MenuItem1->text(), "Controlla la posta ora");
 }
 
 TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {
