@@ -45,11 +45,10 @@ public:
     // The balloon to show, or none: the pass did not run, or a scheduled pass counted nothing.
     std::optional<Balloon> run(CheckState& state, CheckKind kind);
 
+private:
     // The sound that goes with a balloon: the options' file when sound is on,
     // the file exists and its extension is ".wav" in any letter case.
     QString soundToPlay() const;
-
-private:
     struct PassObjects;
     // The mailbox's balloon line, or none when it adds no line; adds its count to `total`.
     std::optional<QString> checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total);
