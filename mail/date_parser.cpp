@@ -170,8 +170,8 @@ std::optional<ParsedMailDate> ParseGeneralDate(QString v) {
         return part;
     };
     int day, month;
-    QString peek = v.left(v.indexOf(delimiter) < 0 ? v.size() : v.indexOf(delimiter));
-    if (MonthNumber(peek) != 0) {
+    const qsizetype firstPartEnd = v.indexOf(delimiter);
+    if (MonthNumber(firstPartEnd < 0 ? v : v.left(firstPartEnd)) != 0) {
         month = MonthNumber(takePart());
         day = ReadInteger(takePart()).value_or(1);
     } else {
@@ -186,7 +186,7 @@ std::optional<ParsedMailDate> ParseGeneralDate(QString v) {
         yearToken = Take(v, u' ');
         v = TrimRight(time + u' ' + v);
     }
-    v = TrimLeft(v);
+    v = TrimLeft(v);  // so that a doubled space before the time does not lose it
     const std::optional<int> writtenYear = ReadInteger(yearToken);
     if (!writtenYear) return std::nullopt;
     int year = *writtenYear;
