@@ -5,6 +5,7 @@
 #include "mail/response_lines.h"
 
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
