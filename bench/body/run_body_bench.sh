@@ -2,7 +2,8 @@
 # Times body extraction through `pendrake --inspect` on a message with a 20 MB
 # Base64 attachment and one with a 5 MB quoted-printable text part, beside
 # GMime decoding the same files in the same run. Peak memory comes from
-# /usr/bin/time -v; a 2 MB attachment shows whether it grows with the size.
+# /usr/bin/time -v; a 2 MB attachment shows whether it grows with the size,
+# a tiny message what each program costs before it reads anything.
 # Usage: run_body_bench.sh PENDRAKE GMIME_DECODE [RUNS]
 set -euo pipefail
 pendrake=$1
@@ -50,17 +51,20 @@ def qp_message(name, size):
             "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n")
     open(f"{work}/{name}", "wb").write((head + "\r\n".join(body) + "\r\n--b--\r\n").encode("ascii"))
 
+open(f"{work}/tiny.eml", "wb").write(b"From: bench@example.org\r\nSubject: tiny\r\n\r\nHello.\r\n")
 attachment_message("attachment_20mb.eml", 20 * 1024 * 1024)
 attachment_message("attachment_2mb.eml", 2 * 1024 * 1024)
 qp_message("qp_text_5mb.eml", 5 * 1024 * 1024)
 PY
 
-# One run: "seconds kilobytes" of wall time and peak resident memory.
+# One run: "seconds kilobytes" of wall time (taken here, finer than time's
+# hundredths) and peak resident memory (from /usr/bin/time -v).
 measure() {
+    local start=$EPOCHREALTIME
     /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"
-    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = t[n] + (n > 1 ? t[n-1] * 60 : 0) }
-                /Maximum resident set size/ { m = $2 }
-                END { printf "%.3f %d\n", s, m }' "$work/time.txt"
+    local end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" -F': ' '/Maximum resident set size/ { m = $2 }
+                END { printf "%.4f %d\n", e - s, m }' "$work/time.txt"
 }
 
 # The median time of the runs and the highest peak memory seen.
@@ -70,10 +74,10 @@ median_of_runs() {
 }
 
 printf '%-22s %12s %12s %12s %12s %8s\n' file "pendrake s" "gmime s" "pendrake MB" "gmime MB" "ratio"
-for file in attachment_2mb.eml attachment_20mb.eml qp_text_5mb.eml; do
+for file in tiny.eml attachment_2mb.eml attachment_20mb.eml qp_text_5mb.eml; do
     read -r ours ours_kb < <(median_of_runs "$pendrake" --inspect "$work/$file")
     read -r theirs theirs_kb < <(median_of_runs "$gmime" "$work/$file")
     awk -v f="$file" -v a="$ours" -v b="$theirs" -v am="$ours_kb" -v bm="$theirs_kb" \
-        'BEGIN { printf "%-22s %12.3f %12.3f %12.1f %12.1f %7.2fx\n", f, a, b, am / 1024, bm / 1024, (b > 0 ? a / b : 0) }'
+        'BEGIN { printf "%-22s %12.4f %12.4f %12.1f %12.1f %7.2fx\n", f, a, b, am / 1024, bm / 1024, (b > 0 ? a / b : 0) }'
 done
 echo "ratio: pendrake time / GMime time (median of $runs runs each); MB: peak resident memory"
