@@ -1,16 +1,8 @@
 #include "ui/dialogs/skin.h"
 
-// Outside any namespace, as the resource initialiser requires.
-static void initialiseSkinResources() { Q_INIT_RESOURCE(resources); }
-
 namespace Skin {
 
-QString picturePath(const QString& name) {
-    // The resources live in a static library: register them before the first use.
-    static const bool registered = (initialiseSkinResources(), true);
-    Q_UNUSED(registered);
-    return QStringLiteral(":/skin/%1.png").arg(name);
-}
+QString picturePath(const QString& name) { return QStringLiteral(":/skin/%1.png").arg(name); }
 
 QPixmap picture(const QString& name) { return QPixmap(picturePath(name)); }
 
