@@ -6,17 +6,20 @@
 #include "mail/id_ssl_openssl.h"
 #include "mail/message_body.h"
 
-#include <climits>
+#include <limits>
 
 namespace {
 
 const QString kOK = QStringLiteral("+OK");
 
-qint64 ToInteger(const QString& text) {
+// A decimal integer that fits `Integer`, or the conversion error naming the text.
+template <typename Integer>
+Integer ToInteger(const QString& text) {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok || value < INT_MIN || value > INT_MAX) throw EConvertError(text.trimmed());
-    return value;
+    if (!ok || value < std::numeric_limits<Integer>::min() || value > std::numeric_limits<Integer>::max())
+        throw EConvertError(text.trimmed());
+    return Integer(value);
 }
 
 }  // namespace
@@ -135,8 +138,9 @@ int TIdPOP3::CheckMessages() {
     const QString count = space < 0 ? text : text.left(space);
     const QString rest = space < 0 ? QString() : text.mid(space + 1);
     const qsizetype nextSpace = rest.indexOf(u' ');
-    const int messages = int(ToInteger(count));
-    ToInteger(nextSpace < 0 ? rest : rest.left(nextSpace));
+    const int messages = ToInteger<int>(count);
+    // Mailboxes of several gigabytes are common: the size is read as 64-bit.
+    ToInteger<qint64>(nextSpace < 0 ? rest : rest.left(nextSpace));
     return messages;
 }
 

@@ -97,6 +97,8 @@ TEST_F(Pop3SessionTest, StatVariants) {
         {"+OK\r\n", 0, ""},
         {"+OK 3 1200\r\n", 3, ""},
         {"+OK 3 1200 extra\r\n", 3, ""},
+        {"+OK 3 5000000000\r\n", 3, ""},
+        {"+OK 3000000000 1\r\n", -1, "'3000000000' is not a valid integer value"},
         {"+OK 3\r\n", -1, "'' is not a valid integer value"},
         {"+OK x 1\r\n", -1, "'x' is not a valid integer value"},
     };
