@@ -99,9 +99,9 @@ void TIdPOP3::Login() {
             throw EIdTLSClientTLSNegCmdFailed();
         }
         // Bytes that came with or after the "+OK" were sent before encryption
-        // and could have been slipped in by anyone on the path.
-        IOHandler()->Connected();
-        if (!IOHandler()->InputBufferIsEmpty()) throw EIdTLSClientTLSHandShakeFailed();
+        // and could have been slipped in by anyone on the path; a server gone
+        // before the handshake has failed it just the same.
+        if (!IOHandler()->Connected() || !IOHandler()->InputBufferIsEmpty()) throw EIdTLSClientTLSHandShakeFailed();
         try {
             TLSHandler()->SetPassThrough(false);
         } catch (const std::exception&) {

@@ -199,11 +199,12 @@ TEST_F(Pop3SessionTest, StlsRefusedOrMissing) {
 }
 
 // Bytes after "+OK" to STLS arrived before encryption; a server that answers
-// the handshake in plain text fails it. Either way: no QUIT, no USER.
+// the handshake in plain text, or closes instead, fails it. Either way: no QUIT, no USER.
 TEST_F(Pop3SessionTest, StlsNegotiationFailures) {
     const QList<Server::Step> scripts[] = {
         {kGreeting, kCapaStls, Server::Reply("+OK begin TLS\r\n+OK injected\r\n")},
         {kGreeting, kCapaStls, Server::Reply("+OK begin TLS\r\n"), Server::Send("+OK plain text\r\n", 50)},
+        {kGreeting, kCapaStls, Server::Step{true, 0, "+OK begin TLS\r\n", true}},
     };
     for (const auto& script : scripts) {
         Server server(script);
