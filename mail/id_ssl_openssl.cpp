@@ -153,6 +153,9 @@ TIdIOHandlerStack::Received TIdSSLIOHandlerSocketOpenSSL::Failed(int result) {
         if (savedErrno == EAGAIN || savedErrno == EWOULDBLOCK) return {-1, WsaTimedOut};
         return {-1, SocketErrorFromErrno(savedErrno)};
     case SSL_ERROR_SSL:
+        // The library reports a peer that closed without its close alert as an
+        // error; like an end of file, it is a close by the peer.
+        if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return {0, 0};
         throw EIdOSSLUnderlyingCryptoError(QueuedErrorText());
     default:
         throw EIdOpenSSLAPISSLError(ErrorText(ERR_PACK(ERR_LIB_SSL, 0, kind)));

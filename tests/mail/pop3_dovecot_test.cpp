@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 namespace {
 
 const QByteArray kMessage =
@@ -15,6 +17,11 @@ const QByteArray kMessage =
     "\r\n"
     "Hello there.\r\n"
     ".dotted line\r\n";
+
+// The TLS transport with its socket in reach, for tests that end a connection the way a peer does.
+struct ReachableTls : TIdSSLIOHandlerSocketOpenSSL {
+    using TIdSSLIOHandlerSocketOpenSSL::Socket;
+};
 
 // One Dovecot for the whole suite: a fresh start per test would dominate the run.
 class Pop3DovecotTest : public ::testing::Test {
@@ -46,7 +53,7 @@ protected:
 
     static DovecotServer* dovecot;
     TIdPOP3 client;
-    TIdSSLIOHandlerSocketOpenSSL tls;
+    ReachableTls tls;
 
     void SetUp() override {
         ASSERT_NE(dovecot, nullptr);
@@ -124,6 +131,16 @@ TEST_F(Pop3DovecotTest, DeleteTakesEffectAtQuit) {
     EXPECT_EQ(dovecot->messageCount("carl"), 2);
     client.Disconnect();
     EXPECT_EQ(dovecot->messageCount("carl"), 1);
+}
+
+// A server that drops a TLS session without its close alert has closed the
+// connection: Connected says so, and Disconnect then sends and raises nothing.
+TEST_F(Pop3DovecotTest, TlsSessionDroppedWithoutCloseAlertIsClosed) {
+    configure(DovecotServer::plainPort(), true);
+    client.Connect();
+    ::shutdown(tls.Socket(), SHUT_RD);  // every read now meets the end of the stream
+    EXPECT_FALSE(client.Connected());
+    EXPECT_NO_THROW(client.Disconnect());
 }
 
 }  // namespace
