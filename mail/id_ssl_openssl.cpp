@@ -122,7 +122,9 @@ void TIdSSLIOHandlerSocketOpenSSL::StartTLS() {
 
 void TIdSSLIOHandlerSocketOpenSSL::Close() {
     if (session_) {
-        SSL_shutdown(session_);
+        // Once the peer's close has closed the socket, its number may already
+        // belong to another file: the close alert must not be written there.
+        if (Socket() >= 0) SSL_shutdown(session_);
         SSL_free(session_);
         session_ = nullptr;
     }

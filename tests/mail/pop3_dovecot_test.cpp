@@ -4,9 +4,13 @@
 #include "mail/id_ssl_openssl.h"
 #include "support/dovecot_server.h"
 
+#include <QTemporaryFile>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -141,6 +145,23 @@ TEST_F(Pop3DovecotTest, TlsSessionDroppedWithoutCloseAlertIsClosed) {
     ::shutdown(tls.Socket(), SHUT_RD);  // every read now meets the end of the stream
     EXPECT_FALSE(client.Connected());
     EXPECT_NO_THROW(client.Disconnect());
+}
+
+// After the server ended the session, the socket's number is free for other
+// files: closing the transport must not write the TLS close alert into them.
+TEST_F(Pop3DovecotTest, ClosingAfterTheServerClosedWritesNowhere) {
+    configure(DovecotServer::plainPort(), true);
+    client.Connect();
+    const int socket = tls.Socket();
+    tls.WriteLn("QUIT");
+    EXPECT_EQ(tls.ReadLnWait(), "+OK Logging out.");
+    for (int i = 0; i < 200 && client.Connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(client.Connected());
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.handle(), socket) << "the file reuses the socket's number";
+    client.Disconnect();
+    EXPECT_EQ(file.size(), 0);
 }
 
 }  // namespace
