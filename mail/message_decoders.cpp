@@ -219,7 +219,8 @@ void TIdMessageDecoderMIME::DescribePart(TIdMessagePart& part) const {
         // The message's own header describes its encoded body.
         const QStringList& headers = msg_.Headers;
         part.ContentType = LookupHeader(headers, QStringLiteral("Content-Type"));
-        part.CharSet = msg_.CharSet;
+        // The parameter as written: a missing one is not the message's us-ascii default.
+        part.CharSet = HeaderParamValue(part.ContentType, QStringLiteral("charset"));
         part.ContentTransfer = msg_.ContentTransferEncoding;
         part.ContentDisposition = msg_.ContentDisposition;
         part.ContentID = LookupHeader(headers, QStringLiteral("Content-ID"));

@@ -202,11 +202,15 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
          {{}, {"hello"}, {"hello"}, true}},
         {"a MIME text body in an unknown encoding is an attachment",
          "MIME-Version: 1.0\nContent-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: x-zip\n\nab\n--zz\nc\n",
-         {{"attachment | text/plain; boundary=zz | us-ascii | x-zip |  | -1 | 2 bytes"}, {}, {}, true}},
+         {{"attachment | text/plain; boundary=zz |  | x-zip |  | -1 | 2 bytes"}, {}, {}, true}},
         {"an encoded non-multipart MIME body with a boundary parameter starts at its first line",
          "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8; boundary=zz\nContent-Transfer-Encoding: base64\n\n"
          "Y2Fmw6k=\n",
          {{"text | text/plain; charset=utf-8; boundary=zz | utf-8 | base64 |  | -1 | café"}, {}, {"café"}}},
+        {"such a body naming no charset is ISO-8859-1, like any part",
+         "MIME-Version: 1.0\nContent-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: quoted-printable\n\n"
+         "caf=E9\n",
+         {{"text | text/plain; boundary=zz |  | quoted-printable |  | -1 | caf\u00E9"}, {}, {"caf\u00E9"}}},
         {"BinHex content is an attachment",
          "MIME-Version: 1.0\nContent-Type: application/mac-binhex40; name=hello.txt\n\n"
          "(This file must be converted with BinHex 4.0)\n"
