@@ -211,6 +211,10 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
          "MIME-Version: 1.0\nContent-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: quoted-printable\n\n"
          "caf=E9\n",
          {{"text | text/plain; boundary=zz |  | quoted-printable |  | -1 | caf\u00E9"}, {}, {"caf\u00E9"}}},
+        {"the first line of such a body, dot-stuffed on the wire, loses one dot only and never ends the message",
+         "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8; boundary=zz\n"
+         "Content-Transfer-Encoding: quoted-printable\n\n..\n...a\n",
+         {{"text | text/plain; charset=utf-8; boundary=zz | utf-8 | quoted-printable |  | -1 | . / ..a"}, {}, {".", "..a"}}},
         {"BinHex content is an attachment",
          "MIME-Version: 1.0\nContent-Type: application/mac-binhex40; name=hello.txt\n\n"
          "(This file must be converted with BinHex 4.0)\n"
