@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include "mail/id_anti_freeze.h"
 #include "support/dovecot_server.h"
 #include "support/pinned_time_zone.h"
+#include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
 #include "window_driver.h"
 
@@ -87,6 +90,63 @@ TEST_F(ReaderWindowTest, ListingWithoutMailboxesSaysNoNewMessagesAndCloses) {
     reader.show();
     click(reader.Button4);
     EXPECT_FALSE(reader.isVisible());
+}
+
+// Cancel while reading only clears the flag, and the cancelled delete pass
+// still has to end: until a pass has ended, nothing new starts on the rows.
+TEST_F(ReaderWindowTest, NothingNewStartsWhileACancelledPassStillEnds) {
+    using Server = ScriptedPop3Server;
+    const TIdAntiFreeze antiFreeze([] { QCoreApplication::processEvents(); });
+    const QList<Server::Step> login{Server::Send("+OK ready\r\n"), Server::Reply("-ERR\r\n"), Server::Reply("+OK\r\n"),
+                                    Server::Reply("+OK\r\n")};
+    const QStringList loginCommands{"CAPA", "USER anna", "PASS secret"};
+    const QByteArray header = "From: anna@example.org\r\nMessage-ID: <1@x>\r\n";
+    const auto pointHomeAt = [&](const Server& server) {
+        IniFile& ini = settings.mailboxes();
+        ini.writeString("Home", MailboxKeys::PopServer, "127.0.0.1");
+        ini.writeInteger("Home", MailboxKeys::Port, server.port());
+        ini.writeString("Home", MailboxKeys::Login, "anna");
+        ini.writeString("Home", MailboxKeys::Password, "secret");
+    };
+    const auto slowReply = [](const QByteArray& bytes) { return Server::Step{true, 1000, bytes, false}; };
+
+    Server listing(login + QList{Server::Reply("+OK 1 9\r\n"), Server::Reply("+OK 1 9\r\n"),
+                                 Server::Reply("+OK\r\n" + header + ".\r\n"), Server::Reply("+OK\r\n")});
+    pointHomeAt(listing);
+    reader.show();
+    QApplication::processEvents();
+    ASSERT_EQ(reader.rows().size(), 1);
+
+    Server reading(login + QList{slowReply("+OK\r\n" + header + "\r\nHello\r\n.\r\n"), Server::Reply("+OK\r\n")});
+    pointHomeAt(reading);
+    reader.List1->setCurrentItem(reader.List1->topLevelItem(0));
+    {
+        ModalAnswers answers({Yes});
+        QTimer::singleShot(300, [&] {
+            reader.Button4Click();   // Cancel, Yes
+            reader.List1DblClick();  // the first read has not ended yet
+        });
+        reader.List1DblClick();
+        EXPECT_EQ(answers.shown, QStringList({"Are you sure you want to cancel reading?"}));
+    }
+    EXPECT_EQ(reading.receivedWhenDone(), loginCommands + QStringList({"RETR 1", "QUIT"}));
+    EXPECT_EQ(reader.List2->toPlainText(), "Hello");
+
+    Server deleting(login + QList{slowReply("+OK\r\n" + header + ".\r\n")});
+    pointHomeAt(deleting);
+    {
+        ModalAnswers answers({Yes, Yes});
+        QTimer::singleShot(300, [&] {
+            reader.Button3Click();  // Cancel, Yes
+            reader.Button3Click();  // the cancelled pass has not ended yet
+        });
+        reader.Button3Click();
+        EXPECT_EQ(answers.shown, QStringList({"Are you sure you want to delete checked letters?",
+                                              "Are you sure you want to cancel deleting?"}));
+    }
+    EXPECT_EQ(deleting.receivedWhenDone(), loginCommands + QStringList({"TOP 1 0"}));
+    EXPECT_EQ(reader.rows().size(), 1);
+    EXPECT_EQ(reader.state().mode, ReaderMode::Idle);
 }
 
 // The window over a real Dovecot: what the user sees and does.

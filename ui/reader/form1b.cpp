@@ -282,7 +282,7 @@ void TForm1b::ReadEmail() {
 
 void TForm1b::List1DblClick() {
     using namespace Texts;
-    if (state_.reading || rows_.isEmpty()) return;
+    if (passStillEnding() || state_.reading || rows_.isEmpty()) return;
     if (!List2->document()->isEmpty()) List2->clear();
     QTreeWidgetItem* item = List1->currentItem();
     if (item == nullptr || !item->isSelected()) return;
@@ -305,6 +305,12 @@ void TForm1b::List1DblClick() {
     state_.reading = false;
 }
 
+bool TForm1b::passStillEnding() const {
+    // Cancel clears the flag at once, but the pass returns only after its
+    // current step; a pass started meanwhile would run on top of it.
+    return !state_.reading && state_.mode != ReaderMode::Idle;
+}
+
 void TForm1b::Button1Click() {
     if (!state_.reading && !rows_.isEmpty()) setAllChecked(true);
 }
@@ -321,7 +327,7 @@ void TForm1b::Button3Click() {
         deleting_.abandonConnection();
         return;
     }
-    if (rows_.isEmpty()) return;
+    if (passStillEnding() || rows_.isEmpty()) return;
     const QList<bool> checked = checkedRows();
     if (!checked.contains(true)) {
         information_.ShowMessage(catalogue_.text(Reader::CheckForDeleting));

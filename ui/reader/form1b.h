@@ -77,6 +77,7 @@ private:
     void setAllChecked(bool checked);
     void setRowButtonsVisible(bool visible);
     void setRowButtonsEnabled(bool enabled);
+    bool passStillEnding() const;
 
     const LanguageCatalogue& catalogue_;
     TForm4a& information_;
