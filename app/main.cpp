@@ -23,15 +23,21 @@ int runWindowless(int argc, char** argv, const CommandLine& line) {
     }
 }
 
-int runTray(int argc, char** argv, const CommandLine& line) {
-    QApplication application(argc, argv);
-    if (SingleInstance::findRunning()) {
-        if (line.uninstall) {
-            SingleInstance::postUninstall();
-            QThread::msleep(500);
-        }
-        return 0;
+// A second start needs no display: an uninstaller may send "/U" from a
+// session that has none, and must still reach the running instance.
+bool endedAsSecondStart(int argc, char** argv, const CommandLine& line) {
+    QCoreApplication probe(argc, argv);
+    if (!SingleInstance::findRunning()) return false;
+    if (line.uninstall) {
+        SingleInstance::postUninstall();
+        QThread::msleep(500);
     }
+    return true;
+}
+
+int runTray(int argc, char** argv, const CommandLine& line) {
+    if (endedAsSecondStart(argc, argv, line)) return 0;
+    QApplication application(argc, argv);
     SingleInstance instance;
     instance.listen();
     applyVisualStyle(application, VisualStyleName);

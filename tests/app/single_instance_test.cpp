@@ -29,11 +29,16 @@ protected:
         qputenv("TMPDIR", previousTmp_);
     }
 
-    QProcess* start(const QStringList& arguments) {
+    // `withDisplay` false: as from an uninstaller in a session without any display.
+    QProcess* start(const QStringList& arguments, bool withDisplay = true) {
         auto* process = new QProcess;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", sockets_.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (withDisplay) {
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+        }
         process->setProcessEnvironment(environment);
         process->start(PENDRAKE_BINARY, arguments + QStringList{"--data-dir", data_.path()});
         started_ << process;
@@ -73,6 +78,22 @@ TEST_F(SingleInstanceTest, UninstallSwitchMakesTheFirstQuit) {
     EXPECT_EQ(first->exitCode(), 0);
     ASSERT_TRUE(second->waitForFinished(5000));
     EXPECT_EQ(second->exitCode(), 0);
+}
+
+TEST_F(SingleInstanceTest, SecondStartsWithoutADisplayStillExitOrSendTheUninstall) {
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilRunning());
+    QProcess* plain = start({}, /*withDisplay=*/false);
+    ASSERT_TRUE(plain->waitForFinished(5000));
+    EXPECT_EQ(plain->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(plain->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    QProcess* uninstall = start({"/U"}, /*withDisplay=*/false);
+    ASSERT_TRUE(uninstall->waitForFinished(5000));
+    EXPECT_EQ(uninstall->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(uninstall->exitCode(), 0);
+    EXPECT_TRUE(first->waitForFinished(10000));
 }
 
 TEST_F(SingleInstanceTest, UninstallWithOtherWordsOrAsSecondArgumentDoesNothing) {
