@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 EIniFileException::EIniFileException(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -67,6 +68,15 @@ qsizetype findKey(const QStringList& lines, const SectionRange& range, const QSt
     return -1;
 }
 
+// A line that is not UTF-8 (a file edited by hand in a legacy code page) is
+// taken byte for byte as Latin-1, so the next write keeps its characters
+// instead of turning them into replacement marks.
+QString decodedLine(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 }  // namespace
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
@@ -76,9 +86,11 @@ QStringList IniFile::readLines() const {
     if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray data = file.readAll();
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    QStringList lines = QString::fromUtf8(data).split(u'\n');
-    for (QString& line : lines)
-        if (line.endsWith(u'\r')) line.chop(1);
+    QStringList lines;
+    for (QByteArray& bytes : data.split('\n')) {
+        if (bytes.endsWith('\r')) bytes.chop(1);
+        lines << decodedLine(bytes);
+    }
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }

@@ -79,6 +79,14 @@ TEST_F(IniFileTest, ValuesAreCutAt2047CharactersAndKeptUnescaped) {
     EXPECT_EQ(ini.readString("Пошта ]", "Password", ""), u8"pä ss;=\"x\"");
 }
 
+TEST_F(IniFileTest, LinesInALegacyCodePageKeepTheirCharactersAcrossWrites) {
+    dir.write("MailBox.ini", "[K\xF6ln]\nPassword=p\xE4ss\n[Work]\nLogin=\xC3\xBC\n");
+    ini.writeString("Work", "Password", "x");
+    EXPECT_EQ(ini.sections(), (QStringList{u8"Köln", "Work"}));
+    EXPECT_EQ(ini.readString(u8"Köln", "Password", ""), u8"päss");
+    EXPECT_EQ(ini.readString("Work", "Login", ""), u8"ü");
+}
+
 TEST_F(IniFileTest, SectionNamesKeepTheirBlanks) {
     ini.writeString(" Work ", "Login", "spaced");
     ini.writeString(" Work ", "Password", "x");
