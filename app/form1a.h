@@ -78,7 +78,7 @@ private:
     LanguageCatalogue catalogue_;
     std::unique_ptr<CheckPass> checkPass_;
     CheckState state_;
-    std::unique_ptr<QSoundEffect> sound_;
+    std::unique_ptr<QSoundEffect> sound_;  // made at the first sound, so a silent program never opens the audio device
     std::unique_ptr<TForm4a> Form4a;
-    std::unique_ptr<TForm4b> Form4b;  // made at the first sound, so a silent program never opens the audio device
+    std::unique_ptr<TForm4b> Form4b;
 };
