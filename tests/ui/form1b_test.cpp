@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -181,6 +182,12 @@ protected:
         for (int i = 0; i < reader.List1->topLevelItemCount(); ++i) texts << reader.List1->topLevelItem(i)->text(index);
         return texts;
     }
+    // The user's double-click: its first click, then the double-click itself.
+    void doubleClick(const QPoint& point) {
+        QTest::mouseClick(reader.List1->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(reader.List1->viewport(), Qt::LeftButton, {}, point);
+        QApplication::processEvents();
+    }
     QList<bool> checks() const {
         QList<bool> checked;
         for (int i = 0; i < reader.List1->topLevelItemCount(); ++i)
@@ -229,10 +236,13 @@ TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
         qApp->setStyleSheet(QString());
     }
 
-    reader.List1->setCurrentItem(reader.List1->topLevelItem(1));
-    reader.List1DblClick();
+    doubleClick(reader.List1->visualItemRect(reader.List1->topLevelItem(1)).center());
     EXPECT_EQ(reader.Label1->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
     EXPECT_EQ(reader.List2->toPlainText(), "Hallo Anna,\nbis bald.");
+    // Below the rows the double-click finds no row selected: it only empties the text.
+    doubleClick(reader.List1->viewport()->rect().bottomLeft() + QPoint(40, -5));
+    EXPECT_TRUE(reader.List2->toPlainText().isEmpty());
+    EXPECT_EQ(reader.Label1->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
 
     reader.Button2Click();
     EXPECT_EQ(checks(), QList<bool>({false, false, false}));

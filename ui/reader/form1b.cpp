@@ -106,7 +106,9 @@ void TForm1b::CreateForm() {
         List1->setColumnWidth(column, Columns[column].width);
         List1->headerItem()->setTextAlignment(column, Columns[column].alignment | Qt::AlignVCenter);
     }
-    connect(List1, &QTreeWidget::itemDoubleClicked, this, [this] { List1DblClick(); });
+    // A double-click anywhere in the list counts, also below the rows, where
+    // its first click has just cleared the selection.
+    List1->viewport()->installEventFilter(this);
 
     auto* panel2 = new QWidget(this);
     panel2->setFixedHeight(36);
@@ -161,6 +163,13 @@ bool TForm1b::event(QEvent* event) {
         return true;
     }
     return QDialog::event(event);
+}
+
+bool TForm1b::eventFilter(QObject* watched, QEvent* event) {
+    // Once the list has taken the click, so the selection is the one the user sees.
+    if (watched == List1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        QMetaObject::invokeMethod(this, &TForm1b::List1DblClick, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm1b::showEvent(QShowEvent* event) {
