@@ -1,5 +1,6 @@
 #include "app/form1a.h"
 
+#include "app/desktop_notification.h"
 #include "app/startup.h"
 #include "app/tray_windows.h"
 #include "settings/catalogue_texts.h"
@@ -83,7 +84,11 @@ void TForm1a::TimerEvent(QObject* sender) {
 }
 
 void TForm1a::showBalloon(const Balloon& balloon) {
-    TrayIcon.showMessage(QString(), balloonShownText(balloon.text), QSystemTrayIcon::Information, BalloonTimeoutMs);
+    const QString text = balloonShownText(balloon.text);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon.showMessage(QString(), text, QSystemTrayIcon::Information, BalloonTimeoutMs);
+    else
+        DesktopNotification::show(QDBusConnection::sessionBus(), text, BalloonTimeoutMs);
     if (balloon.soundFile.isEmpty()) return;
     if (!sound_) sound_ = std::make_unique<QSoundEffect>();
     sound_->setSource(QUrl::fromLocalFile(balloon.soundFile));

@@ -1,0 +1,70 @@
+#include "app/desktop_notification.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the desktop's notification service and keeps every call, its arguments joined by "|".
+class NotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList calls;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
+        calls << QStringList{appName, QString::number(replacesId), icon, summary, body,
+                             QString::number(actions.size()), QString::number(hints.size()), QString::number(timeout)}
+                     .join(u'|');
+        return 1;
+    }
+};
+
+// A session bus of the test's own, so no desktop the tests run on is disturbed.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) return;
+        process_.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        if (process_.waitForReadyRead(5000)) address = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess process_;
+};
+
+TEST(DesktopNotification, ShowsTheBalloonTextThroughTheNotificationService) {
+    PrivateBus bus;
+    if (bus.address.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    NotificationService notifications;
+    {
+        QDBusConnection service = QDBusConnection::connectToBus(bus.address, "notification-service");
+        ASSERT_TRUE(service.registerObject("/org/freedesktop/Notifications", &notifications,
+                                           QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address, "pendrake");
+        DesktopNotification::show(client, "Work: 3 message(s)\rA&B <x>: Connection error", 3000);
+        for (QDeadlineTimer deadline(5000); notifications.calls.isEmpty() && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QDBusConnection::disconnectFromBus("pendrake");
+    QDBusConnection::disconnectFromBus("notification-service");
+    EXPECT_EQ(notifications.calls, QStringList{"Pendrake|0|dialog-information|Pendrake|"
+                                               "Work: 3 message(s)\nA&amp;B &lt;x&gt;: Connection error|0|0|3000"});
+}
+
+}  // namespace
+
+#include "desktop_notification_test.moc"
