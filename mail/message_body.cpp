@@ -51,12 +51,13 @@ std::unique_ptr<TIdMessageDecoder> ReadTextPart(TIdMessage& msg, TIdMessageDecod
 }
 
 // The bytes go straight to the attachment's file; a part whose reading
-// fails is released with its file.
+// fails is released with its file. The part is described once read: a
+// uuencoded block knows its scheme only from its first data line.
 std::unique_ptr<TIdMessageDecoder> ReadAttachmentPart(TIdMessage& msg, TIdMessageDecoder& reader, bool& messageEnd) {
     auto attachment = std::make_unique<TIdAttachment>();
-    reader.DescribePart(*attachment);
     auto next = reader.ReadBody(attachment->CreateStorage(), messageEnd);
     attachment->FinishStorage();
+    reader.DescribePart(*attachment);
     msg.MessageParts.push_back(std::move(attachment));
     return next;
 }

@@ -215,6 +215,10 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
          "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8; boundary=zz\n"
          "Content-Transfer-Encoding: quoted-printable\n\n..\n...a\n",
          {{"text | text/plain; charset=utf-8; boundary=zz | utf-8 | quoted-printable |  | -1 | . / ..a"}, {}, {".", "..a"}}},
+        {"an xxencoded block is recorded as such",
+         "Subject: x\n\nbegin 644 fox.txt\nhJ4VZ653pOKBf647mPrRi64NjS0-eRKpkQm-jRaJm65FcNG-gMLdt64FjNm2V\n1Eq3o\n+\nEND \n"
+         "after\n",
+         {{"attachment |  |  | XXE | fox.txt | -1 | 48 bytes"}, {"after"}, {"after"}}},
         {"BinHex content is an attachment",
          "MIME-Version: 1.0\nContent-Type: application/mac-binhex40; name=hello.txt\n\n"
          "(This file must be converted with BinHex 4.0)\n"
