@@ -1,4 +1,7 @@
 #include "app/desktop_notification.h"
+#include "app/form1a.h"
+#include "support/temp_data_dir.h"
+#include "support/test_clock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,24 +48,54 @@ private:
     QProcess process_;
 };
 
-TEST(DesktopNotification, ShowsTheBalloonTextThroughTheNotificationService) {
-    PrivateBus bus;
-    if (bus.address.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-    NotificationService notifications;
-    {
+// The private bus with the stand-in service on it; `client` is where Pendrake's side calls from.
+class DesktopNotificationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus.address.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
         QDBusConnection service = QDBusConnection::connectToBus(bus.address, "notification-service");
         ASSERT_TRUE(service.registerObject("/org/freedesktop/Notifications", &notifications,
                                            QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
-        QDBusConnection client = QDBusConnection::connectToBus(bus.address, "pendrake");
-        DesktopNotification::show(client, "Work: 3 message(s)\rA&B <x>: Connection error", 3000);
+    }
+    void TearDown() override { QDBusConnection::disconnectFromBus("notification-service"); }
+
+    void waitForACall() {
         for (QDeadlineTimer deadline(5000); notifications.calls.isEmpty() && !deadline.hasExpired();)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+
+    PrivateBus bus;
+    NotificationService notifications;
+};
+
+TEST_F(DesktopNotificationTest, CarriesTheBalloonTextWithTheInformationIcon) {
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address, "pendrake");
+        DesktopNotification::show(client, "Work: 3 message(s)\rA&B <x>: Connection error", 3000);
+        waitForACall();
+    }
     QDBusConnection::disconnectFromBus("pendrake");
-    QDBusConnection::disconnectFromBus("notification-service");
     EXPECT_EQ(notifications.calls, QStringList{"Pendrake|0|dialog-information|Pendrake|"
                                                "Work: 3 message(s)\nA&amp;B &lt;x&gt;: Connection error|0|0|3000"});
+}
+
+// Each test runs in a process of its own, so the session bus is first asked for here.
+TEST_F(DesktopNotificationTest, TrayWithoutANotificationAreaSendsItsBalloonThere) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    TempDataDir data;
+    data.write("Pendrake.ini", "");
+    data.write("MailBox.ini", "[Work]\nPopServer=127.0.0.1\nPort=20\nLogin=a\nPassword=b\n[Skipped]\n");
+    SingleInstance instance;
+    ManualClock clock;
+    ScriptedInternet internet;
+    internet.answer = true;
+    TForm1a form(data.path(), instance, clock, internet);
+    form.TimerEvent(form.MenuItem1);
+    waitForACall();
+    ASSERT_EQ(notifications.calls.size(), 1);
+    EXPECT_TRUE(notifications.calls[0].contains("|Work: Connection error|")) << notifications.calls[0].toStdString();
 }
 
 }  // namespace
