@@ -219,6 +219,9 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
          "Subject: x\n\nbegin 644 fox.txt\nhJ4VZ653pOKBf647mPrRi64NjS0-eRKpkQm-jRaJm65FcNG-gMLdt64FjNm2V\n1Eq3o\n+\nEND \n"
          "after\n",
          {{"attachment |  |  | XXE | fox.txt | -1 | 48 bytes"}, {"after"}, {"after"}}},
+        {"an empty first line ends a uuencoded block at once",
+         "Subject: x\n\nbegin 644 cat.txt\n\n#0V%T\nend\n",
+         {{"attachment |  |  | UUE | cat.txt | -1 | 0 bytes"}, {"#0V%T", "end"}, {"#0V%T", "end"}}},
         {"BinHex content is an attachment",
          "MIME-Version: 1.0\nContent-Type: application/mac-binhex40; name=hello.txt\n\n"
          "(This file must be converted with BinHex 4.0)\n"
