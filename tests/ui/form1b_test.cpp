@@ -247,12 +247,19 @@ TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
     reader.Button2Click();
     EXPECT_EQ(checks(), QList<bool>({false, false, false}));
     reader.List1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    reader.List1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    // The user unchecks the second row once the first is being deleted: it stays.
+    const auto whileDeleting = QObject::connect(reader.List2, &QPlainTextEdit::textChanged, [&] {
+        if (reader.List2->toPlainText().contains("Deleting"))
+            reader.List1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    });
     {
         ModalAnswers answers({Yes, Ok});
         reader.Button3Click();
         EXPECT_EQ(answers.shown, QStringList({"Are you sure you want to delete checked letters?",
                                               "1 letter(s) have been succesfully deleted."}));
     }
+    QObject::disconnect(whileDeleting);
     EXPECT_EQ(column(0), QStringList({"1", "2"}));  // renumbered as the server now numbers them
     EXPECT_EQ(column(2), QStringList({"Grüße", "Your invoice"}));
     EXPECT_EQ(checks(), QList<bool>({false, false}));

@@ -81,10 +81,11 @@ protected:
         return pass.run();
     }
 
-    QList<bool> checkedWhere(const std::function<bool(const ReaderRow&)>& wanted) const {
-        QList<bool> checked;
-        for (const ReaderRow& row : rows) checked.append(wanted(row));
-        return checked;
+    DeletingPass::CheckedRow checkedWhere(const std::function<bool(const ReaderRow&)>& wanted) const {
+        return [this, wanted](qsizetype i) { return wanted(rows[i]); };
+    }
+    static DeletingPass::CheckedRow checks(const QList<bool>& checked) {
+        return [checked](qsizetype i) { return checked.value(i); };
     }
 
     static DovecotServer* dovecot;
@@ -213,7 +214,7 @@ TEST_F(ReaderPassesTest, MessageIdGuardKeepsRowsWhoseNumberNowHoldsAnotherMessag
     EXPECT_EQ(log, QStringList({"Warning: Emil message is no longer at that number"}));
 
     log.clear();
-    const DeleteOutcome outcome = DeletingPass(context).run(rows, {false, true, true});
+    const DeleteOutcome outcome = DeletingPass(context).run(rows, checks({false, true, true}));
     ASSERT_EQ(log.size(), 3);
     EXPECT_EQ(log[0], "09:00:00 Emil: Connected");
     EXPECT_TRUE(log[1].startsWith("Warning: ")) << log[1].toStdString();  // TOP 3 refused: no message 3 now
@@ -226,7 +227,7 @@ TEST_F(ReaderPassesTest, MessageIdGuardKeepsRowsWhoseNumberNowHoldsAnotherMessag
 TEST_F(ReaderPassesTest, ReadingARenumberedRowAfterACommittedDeleteShowsItsOwnMessage) {
     addMailbox("Fred", "fred");
     list();
-    const DeleteOutcome outcome = DeletingPass(context).run(rows, {true, false, false});
+    const DeleteOutcome outcome = DeletingPass(context).run(rows, checks({true, false, false}));
     ASSERT_EQ(outcome.deletedCount, 1);
     rows = rowsAfterDeleting(rows, outcome.removed);
     ASSERT_EQ(rows.size(), 2);
@@ -271,7 +272,7 @@ TEST_F(ReaderPassesTest, CancelledDeletePassRemovesNothing) {
             pass.abandonConnection();
         }
     };
-    const DeleteOutcome outcome = pass.run(rows, {true, true, true, true});
+    const DeleteOutcome outcome = pass.run(rows, checks({true, true, true, true}));
     EXPECT_EQ(log, QStringList({"09:00:00 Hugo: Connected", "09:00:00 Hugo: Deleting <m1@example.org>",
                                 "09:00:00 Hugo: Disconnected"}));
     // The session ended without QUIT: the server keeps message 1 and nothing counts as deleted.

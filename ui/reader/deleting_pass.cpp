@@ -2,7 +2,7 @@
 
 #include "ui/reader/mailbox_connection.h"
 
-DeleteOutcome DeletingPass::run(const QList<ReaderRow>& rows, const QList<bool>& checked) {
+DeleteOutcome DeletingPass::run(const QList<ReaderRow>& rows, const CheckedRow& checked) {
     DeleteOutcome outcome;
     outcome.removed.fill(false, rows.size());
     runWithConnection(ReaderMode::Deleting,
@@ -10,14 +10,14 @@ DeleteOutcome DeletingPass::run(const QList<ReaderRow>& rows, const QList<bool>&
     return outcome;
 }
 
-void DeletingPass::deleteRows(MailboxConnection& connection, const QList<ReaderRow>& rows, const QList<bool>& checked,
+void DeletingPass::deleteRows(MailboxConnection& connection, const QList<ReaderRow>& rows, const CheckedRow& checked,
                               DeleteOutcome& outcome) {
     TIdPOP3& client = connection.client;
     QString current;
     QList<int> marked;  // rows whose DELE the open session accepted
     for (qsizetype i = 0; i < rows.size(); ++i) {
         processMessages();
-        if (!state_.reading || !checked.value(i)) continue;
+        if (!state_.reading || !checked(i)) continue;
         const ReaderRow& row = rows[i];
         state_.error = false;
         if (row.mailbox != current) {

@@ -19,10 +19,14 @@ class DeletingPass : public ReaderPass {
 public:
     using ReaderPass::ReaderPass;
 
-    DeleteOutcome run(const QList<ReaderRow>& rows, const QList<bool>& checked);
+    // Whether row i is checked, asked when the pass reaches the row: the user
+    // may check or uncheck rows while the pass runs.
+    using CheckedRow = std::function<bool(qsizetype)>;
+
+    DeleteOutcome run(const QList<ReaderRow>& rows, const CheckedRow& checked);
 
 private:
-    void deleteRows(MailboxConnection& connection, const QList<ReaderRow>& rows, const QList<bool>& checked,
+    void deleteRows(MailboxConnection& connection, const QList<ReaderRow>& rows, const CheckedRow& checked,
                     DeleteOutcome& outcome);
     // Ends the session and records its marked rows as removed when the QUIT was accepted.
     void endSession(MailboxConnection& connection, QList<int>& marked, DeleteOutcome& outcome);

@@ -239,11 +239,9 @@ void TForm1b::showRows() {
     for (const ReaderRow& row : rows_) addRow(row);
 }
 
-QList<bool> TForm1b::checkedRows() const {
-    QList<bool> checked;
-    for (int i = 0; i < List1->topLevelItemCount(); ++i)
-        checked.append(List1->topLevelItem(i)->checkState(0) == Qt::Checked);
-    return checked;
+bool TForm1b::rowChecked(qsizetype i) const {
+    const QTreeWidgetItem* item = List1->topLevelItem(int(i));
+    return item && item->checkState(0) == Qt::Checked;
 }
 
 void TForm1b::setAllChecked(bool checked) {
@@ -337,8 +335,9 @@ void TForm1b::Button3Click() {
         return;
     }
     if (passStillEnding() || rows_.isEmpty()) return;
-    const QList<bool> checked = checkedRows();
-    if (!checked.contains(true)) {
+    bool anyChecked = false;
+    for (qsizetype i = 0; i < rows_.size(); ++i) anyChecked = anyChecked || rowChecked(i);
+    if (!anyChecked) {
         information_.ShowMessage(catalogue_.text(Reader::CheckForDeleting));
         return;
     }
@@ -350,7 +349,7 @@ void TForm1b::Button3Click() {
     state_.mode = ReaderMode::Deleting;
     state_.reading = true;
 
-    const DeleteOutcome outcome = deleting_.run(rows_, checked);
+    const DeleteOutcome outcome = deleting_.run(rows_, [this](qsizetype i) { return rowChecked(i); });
     // Only rows whose messages the servers removed leave the list; the others
     // stay, unchecked, and every row keeps the number its server now gives it.
     rows_ = rowsAfterDeleting(rows_, outcome.removed);

@@ -74,7 +74,7 @@ private:
     void appendLog(const QString& line);
     void addRow(const ReaderRow& row);
     void showRows();
-    QList<bool> checkedRows() const;
+    bool rowChecked(qsizetype i) const;
     void setAllChecked(bool checked);
     void setRowButtonsVisible(bool visible);
     void setRowButtonsEnabled(bool enabled);
