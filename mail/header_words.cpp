@@ -86,13 +86,18 @@ QString DecodeHeaderWords(const QString& text) {
     QString decoded;
     qsizetype copied = 0;
     qsizetype scan = 0;
+    qsizetype wordEnd = 0;
     bool previousWasEncoded = false;
     while (true) {
         qsizetype wordStart = scan;
         while (wordStart < text.size() && IsBlank(text[wordStart])) ++wordStart;
         if (wordStart >= text.size()) break;
-        qsizetype wordEnd = wordStart;
-        while (wordEnd < text.size() && !IsBlank(text[wordEnd])) ++wordEnd;
+        // A scan that resumes inside the last word keeps its end: found once, so a word
+        // of many encoded words is not walked again for each of them.
+        if (wordStart >= wordEnd) {
+            wordEnd = wordStart;
+            while (wordEnd < text.size() && !IsBlank(text[wordEnd])) ++wordEnd;
+        }
 
         const std::optional<EncodedWord> word = FindEncodedWord(text, wordStart, wordEnd);
         if (!word) {
