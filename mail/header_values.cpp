@@ -18,31 +18,32 @@ bool IsTSpecial(QChar c) { return QStringView(u"()<>@,;:\\/[]?=").contains(c); }
 // Characters that end an unquoted parameter value, and force quotes when written back.
 bool EndsToken(QChar c) { return IsControlOrSpace(c) || c.unicode() == 0x7F || c == u'"' || IsTSpecial(c); }
 
-// The quoted value at the start of `rest` (which begins with a double quote);
-// `rest` loses what the value used up.
-QString TakeQuotedValue(QString& rest) {
+// The quoted value whose opening double quote is at `pos`; `pos` moves past
+// what the value used up. Positions, not copies of the rest, keep a value of
+// many parameters one pass.
+QString TakeQuotedValue(QStringView text, qsizetype& pos) {
     QString value;
-    for (qsizetype i = 1; i < rest.size(); ++i) {
-        const QChar c = rest[i];
+    for (qsizetype i = pos + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'"') {
-            const qsizetype semicolon = rest.indexOf(u';', i + 1);
-            rest = semicolon < 0 ? QString() : rest.mid(semicolon + 1);
+            const qsizetype semicolon = text.indexOf(u';', i + 1);
+            pos = semicolon < 0 ? text.size() : semicolon + 1;
             return value;
         }
-        if (c == u'\\' && i + 1 < rest.size()) ++i;
-        value += rest[i];
+        if (c == u'\\' && i + 1 < text.size()) ++i;
+        value += text[i];
     }
     // No closing quote: the value is lost up to the next ";".
-    const qsizetype semicolon = rest.indexOf(u';');
-    rest = semicolon < 0 ? QString() : rest.mid(semicolon + 1);
+    const qsizetype semicolon = text.indexOf(u';', pos);
+    pos = semicolon < 0 ? text.size() : semicolon + 1;
     return {};
 }
 
-QString TakeTokenValue(QString& rest) {
-    qsizetype end = 0;
-    while (end < rest.size() && !EndsToken(rest[end])) ++end;
-    const QString value = rest.left(end);
-    rest = rest.mid(end < rest.size() && rest[end] == u';' ? end + 1 : end);
+QString TakeTokenValue(QStringView text, qsizetype& pos) {
+    qsizetype end = pos;
+    while (end < text.size() && !EndsToken(text[end])) ++end;
+    const QString value = text.mid(pos, end - pos).toString();
+    pos = end < text.size() && text[end] == u';' ? end + 1 : end;
     return value;
 }
 
@@ -50,14 +51,21 @@ QString TakeTokenValue(QString& rest) {
 QList<HeaderParam> ParseParams(const QString& value) {
     QList<HeaderParam> params;
     const qsizetype semicolon = value.indexOf(u';');
-    QString rest = semicolon < 0 ? QString() : value.mid(semicolon + 1);
-    while (!rest.isEmpty()) {
-        rest = TrimLeft(rest);
-        if (rest.isEmpty()) break;
-        const qsizetype equals = rest.indexOf(u'=');
-        const QString name = Trim(rest.left(equals < 0 ? rest.size() : equals));
-        rest = equals < 0 ? QString() : TrimLeft(rest.mid(equals + 1));
-        const QString paramValue = rest.startsWith(u'"') ? TakeQuotedValue(rest) : TakeTokenValue(rest);
+    if (semicolon < 0) return params;
+    const QStringView text(value);
+    qsizetype pos = semicolon + 1;
+    const auto skipWhitespace = [&] {
+        while (pos < text.size() && IsControlOrSpace(text[pos])) ++pos;
+    };
+    while (true) {
+        skipWhitespace();
+        if (pos >= text.size()) break;
+        const qsizetype equals = text.indexOf(u'=', pos);
+        const QString name = Trim(text.mid(pos, (equals < 0 ? text.size() : equals) - pos).toString());
+        pos = equals < 0 ? text.size() : equals + 1;
+        skipWhitespace();
+        const QString paramValue =
+            pos < text.size() && text[pos] == u'"' ? TakeQuotedValue(text, pos) : TakeTokenValue(text, pos);
         if (!name.isEmpty() && !paramValue.isEmpty()) params.append({name, paramValue});
     }
     return params;

@@ -129,6 +129,8 @@ TEST(DecodeHeaderWords, LongHeadersDecodeInOnePass) {
     EXPECT_EQ(DecodeHeaderWords(words), words);
     const QString broken = QString("=?a").repeated(100000) + " =?utf-8?Q?ok?=";
     EXPECT_TRUE(DecodeHeaderWords(broken).endsWith(" ok"));
+    const QString adjacent = QString("=?utf-8?Q?ab?=").repeated(20000);
+    EXPECT_EQ(DecodeHeaderWords(adjacent), QString("ab").repeated(20000));
 }
 
 }  // namespace
@@ -139,6 +141,16 @@ TEST(LookupHeader, ManyFoldedLinesJoinInOnePass) {
     QStringList headers{"Subject:"};
     for (int i = 0; i < 100000; ++i) headers << (i % 2 ? " x" : "\t ");
     EXPECT_EQ(LookupHeader(headers, "Subject"), QString(" x").repeated(50000).mid(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeaderParamValue, ManyParametersReadInOnePass) {
+    const QString value = "a/b" + QString("; x=\"1\"").repeated(100000) + "; charset=utf-8";
+    EXPECT_EQ(HeaderParamValue(value, "charset"), "utf-8");
+    EXPECT_EQ(RemoveHeaderParam(value, "x"), "a/b; charset=utf-8");
 }
 
 }  // namespace
