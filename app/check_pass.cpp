@@ -1,5 +1,6 @@
 #include "app/check_pass.h"
 
+#include "mail/date_parser.h"
 #include "mail/id_message.h"
 #include "mail/id_pop3.h"
 #include "mail/id_ssl_openssl.h"

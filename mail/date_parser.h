@@ -7,6 +7,10 @@
 // The date-time of a message without a usable Date header: 30 December 1899, 00:00.
 QDateTime EmptyDate();
 
+// Whole minutes between two instants, whichever comes first: a clock set back
+// counts as time passed, and a date in the future is as near as the same date past.
+inline qint64 wholeMinutesBetween(const QDateTime& a, const QDateTime& b) { return qAbs(a.msecsTo(b)) / 60000; }
+
 // A Date header value as local date-time: the date as written, moved from
 // its zone to the local offset in effect now; the empty date when unreadable.
 // Throws EIdException when the local offset cannot be had.

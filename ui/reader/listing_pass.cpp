@@ -1,6 +1,6 @@
 #include "ui/reader/listing_pass.h"
 
-#include "app/clock.h"
+#include "mail/date_parser.h"
 #include "mail/eml_str_utils.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/mailbox_connection.h"
