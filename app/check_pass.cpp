@@ -1,9 +1,9 @@
 #include "app/check_pass.h"
 
 #include "mail/date_parser.h"
-#include "mail/id_message.h"
-#include "mail/id_pop3.h"
-#include "mail/id_ssl_openssl.h"
+#include "mail/mail_message.h"
+#include "mail/pop3_client.h"
+#include "mail/tls_transport.h"
 #include "settings/catalogue_texts.h"
 
 #include <QFileInfo>
@@ -31,14 +31,14 @@ struct BusyWhileAlive {
 // The network objects of one pass, created after the connection test and released at its end.
 struct CheckPass::PassObjects {
     PassObjects() {
-        client.SetConnectTimeout(ConnectTimeoutMs);
-        client.SetReadTimeout(ReadTimeoutMs);
-        transport.SSLOptions = TIdSSLOptions::ForMailboxes();
+        client.setConnectTimeout(ConnectTimeoutMs);
+        client.setReadTimeout(ReadTimeoutMs);
+        transport.options = TlsOptions::forMailboxes();
     }
     // The client goes first: it may still hold the transport when the pass ends.
-    TIdSSLIOHandlerSocketOpenSSL transport;
-    TIdMessage message;
-    TIdPOP3 client;
+    TlsTransport transport;
+    MailMessage message;
+    Pop3Client client;
 };
 
 CheckState CheckState::atStartUp(const SettingsStore& settings, const Clock& clock) {
@@ -77,7 +77,7 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
             // Whatever this mailbox left behind (an open connection, a TLS mode),
             // the next one is contacted as if it were the first of the pass.
             try {
-                objects.client.ResetForNextMailbox();
+                objects.client.resetForNextMailbox();
             } catch (const std::exception&) {
                 // Closing cannot fail in a way the next mailbox would notice.
             }
@@ -89,28 +89,28 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
 }
 
 std::optional<QString> CheckPass::checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total) {
-    TIdPOP3& client = objects.client;
+    Pop3Client& client = objects.client;
     try {
         const auto port = static_cast<quint16>(mailbox.port);
-        client.SetHost(mailbox.popServer);
-        client.SetPort(port);
-        client.Username = mailbox.login;
-        client.Password = mailbox.password;
-        client.SetIOHandler(mailbox.ssl ? &objects.transport : nullptr);
-        client.SetUseTLS(TIdPOP3::TLSModeForMailbox(mailbox.ssl, port));
-        client.Connect();
+        client.setHost(mailbox.popServer);
+        client.setPort(port);
+        client.setUsername(mailbox.login);
+        client.setPassword(mailbox.password);
+        client.setTransport(mailbox.ssl ? &objects.transport : nullptr);
+        client.setTlsMode(Pop3Client::tlsModeForMailbox(mailbox.ssl, port));
+        client.connect();
     } catch (const std::exception&) {
         return mailbox.name + QStringLiteral(": ") + catalogue_.text(Texts::Mailbox::Error7);
     }
     int count = 0;
     try {
-        if (!client.Connected()) return std::nullopt;
-        count = countMessages(objects, client.CheckMessages());
+        if (!client.connected()) return std::nullopt;
+        count = countMessages(objects, client.messageCount());
     } catch (const std::exception&) {
         return std::nullopt;
     }
     try {
-        if (client.Connected()) client.Disconnect();
+        if (client.connected()) client.disconnect();
     } catch (const std::exception&) {
         // A failed goodbye changes nothing of what was counted.
     }
@@ -123,11 +123,11 @@ int CheckPass::countMessages(PassObjects& objects, int messageCount) {
     int count = 0;
     for (int n = 1; n <= messageCount; ++n) {
         try {
-            objects.client.RetrieveHeader(n, objects.message);
+            objects.client.retrieveHeader(n, objects.message);
         } catch (const std::exception&) {
             continue;
         }
-        const QDateTime& date = objects.message.Date;
+        const QDateTime& date = objects.message.date;
         if (date.isValid() && wholeMinutesBetween(date, clock_.now()) < NewMessageMinutes) ++count;
     }
     return count;

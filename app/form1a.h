@@ -4,7 +4,7 @@
 #include "app/clock.h"
 #include "app/internet_connection.h"
 #include "app/single_instance.h"
-#include "mail/id_anti_freeze.h"
+#include "mail/network_wait_hook.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs/form4a.h"
@@ -59,7 +59,7 @@ public:
     QAction* MenuItem5 = nullptr;
     QTimer Timer1;
     // Lets windows, ticks and the menu run while a pass waits on a server.
-    TIdAntiFreeze IdAntiFreeze1{[] { QCoreApplication::processEvents(); }};
+    NetworkWaitHook IdAntiFreeze1{[] { QCoreApplication::processEvents(); }};
 
 private:
     void CreateForm(const QString& dataDirOverride);

@@ -13,11 +13,11 @@ namespace {
 
 // The header as it comes off the wire: 7-bit lines up to the first empty
 // one. True when that empty line was there, so a body follows.
-bool ReadHeader(TIdResponseLines& lines, TIdMessage& msg) {
+bool ReadHeader(ResponseLines& lines, MailMessage& msg) {
     QByteArray line;
-    while (lines.ReadLine(line, TIdResponseLines::LineMode::Text)) {
+    while (lines.readLine(line, ResponseLines::LineMode::Text)) {
         if (line.isEmpty()) return true;
-        msg.Headers.append(BytesAs7Bit(line));
+        msg.headers.append(bytesAs7Bit(line));
     }
     return false;
 }
@@ -34,11 +34,11 @@ int runInspectCommand(const CommandLine& line) {
     if (!file.open(QIODevice::ReadOnly))
         return Fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
     try {
-        TIdMessage msg;
-        TIdStreamResponseLines lines(file);
+        MailMessage msg;
+        StreamResponseLines lines(file);
         const bool hasBody = ReadHeader(lines, msg);
-        msg.ProcessHeaders();
-        if (hasBody) ReadMessageBody(msg, lines);
+        msg.parseHeaders();
+        if (hasBody) readMessageBody(msg, lines);
         if (file.error() != QFileDevice::NoError)
             return Fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
         QFile out;

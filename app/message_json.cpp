@@ -1,59 +1,59 @@
 #include "app/message_json.h"
 
-#include "mail/eml_str_utils.h"
+#include "mail/mail_text.h"
 #include "mail/reader_text.h"
 
 #include <QJsonArray>
 
 namespace {
 
-void AddHeaderFields(QJsonObject& json, const TIdMessage& msg) {
+void AddHeaderFields(QJsonObject& json, const MailMessage& msg) {
     // Read without From(), which would add an empty entry to the list shown below.
-    const TIdEMailAddressItem from = msg.FromList.value(0);
-    const QString displayFrom = DecodeMailText(from.Name);
+    const EmailAddress from = msg.fromList.value(0);
+    const QString displayFrom = decodeMailText(from.name);
     QJsonArray fromList;
-    for (const TIdEMailAddressItem& item : msg.FromList)
-        fromList.append(QJsonObject{{"name", item.Name}, {"address", item.Address}});
+    for (const EmailAddress& item : msg.fromList)
+        fromList.append(QJsonObject{{"name", item.name}, {"address", item.address}});
 
-    json["date"] = msg.Date.toString("yyyy-MM-ddTHH:mm:ss.zzz");
-    json["subject"] = msg.Subject;
-    json["displaySubject"] = DecodeMailText(msg.Subject);
-    json["fromName"] = from.Name;
-    json["fromAddress"] = from.Address;
-    json["displayFrom"] = displayFrom.isEmpty() ? from.Address : displayFrom;
-    json["messageId"] = msg.MsgId;
-    json["contentType"] = msg.ContentType;
-    json["charset"] = msg.CharSet;
-    json["contentTransferEncoding"] = msg.ContentTransferEncoding;
-    json["contentDisposition"] = msg.ContentDisposition;
-    json["encoding"] = msg.Encoding == meMIME ? "mime" : "plain";
+    json["date"] = msg.date.toString("yyyy-MM-ddTHH:mm:ss.zzz");
+    json["subject"] = msg.subject;
+    json["displaySubject"] = decodeMailText(msg.subject);
+    json["fromName"] = from.name;
+    json["fromAddress"] = from.address;
+    json["displayFrom"] = displayFrom.isEmpty() ? from.address : displayFrom;
+    json["messageId"] = msg.messageId;
+    json["contentType"] = msg.contentType;
+    json["charset"] = msg.charset;
+    json["contentTransferEncoding"] = msg.contentTransferEncoding;
+    json["contentDisposition"] = msg.contentDisposition;
+    json["encoding"] = msg.encoding == MessageEncoding::Mime ? "mime" : "plain";
     json["from"] = fromList;
 }
 
-QJsonObject PartJson(const TIdMessagePart& part) {
-    const auto* text = dynamic_cast<const TIdText*>(&part);
+QJsonObject PartJson(const MessagePart& part) {
+    const auto* text = dynamic_cast<const TextPart*>(&part);
     QJsonObject json{{"kind", text ? "text" : "attachment"},
-                     {"contentType", part.ContentType},
-                     {"charset", part.CharSet},
-                     {"fileName", part.FileName},
-                     {"contentTransfer", part.ContentTransfer},
-                     {"parentPart", part.ParentPart}};
-    if (text) json["lines"] = QJsonArray::fromStringList(text->Body);
+                     {"contentType", part.contentType},
+                     {"charset", part.charset},
+                     {"fileName", part.fileName},
+                     {"contentTransfer", part.contentTransfer},
+                     {"parentPart", part.parentPart}};
+    if (text) json["lines"] = QJsonArray::fromStringList(text->body);
     return json;
 }
 
-void AddBodyFields(QJsonObject& json, const TIdMessage& msg) {
+void AddBodyFields(QJsonObject& json, const MailMessage& msg) {
     QJsonArray parts;
-    for (const auto& part : msg.MessageParts) parts.append(PartJson(*part));
+    for (const auto& part : msg.parts) parts.append(PartJson(*part));
     json["parts"] = parts;
-    json["body"] = QJsonArray::fromStringList(msg.Body);
-    json["text"] = QJsonArray::fromStringList(ReaderText(msg));
-    json["singlePart"] = msg.IsMsgSinglePartMime;
+    json["body"] = QJsonArray::fromStringList(msg.body);
+    json["text"] = QJsonArray::fromStringList(readerText(msg));
+    json["singlePart"] = msg.isSinglePartMime;
 }
 
 }  // namespace
 
-QJsonObject MessageJson(const TIdMessage& msg) {
+QJsonObject MessageJson(const MailMessage& msg) {
     QJsonObject json;
     AddHeaderFields(json, msg);
     AddBodyFields(json, msg);

@@ -3,9 +3,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = FuzzText(data, size);
-    TIdEMailAddressList list;
-    ParseAddressList(text, list);
-    ParseAddress(text);
-    UnquoteName(text);
+    EmailAddressList list;
+    parseAddressList(text, list);
+    parseAddress(text);
+    unquoteName(text);
     return 0;
 }

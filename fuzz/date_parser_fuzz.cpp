@@ -3,7 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = FuzzText(data, size);
-    MailDateToLocal(text);
-    ParseZoneOffset(text);
+    mailDateToLocal(text);
+    parseZoneOffset(text);
     return 0;
 }

@@ -11,22 +11,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    TIdStreamResponseLines lines(device);
-    TIdMessage msg;
+    StreamResponseLines lines(device);
+    MailMessage msg;
     QByteArray line;
     bool bodyFollows = false;
     try {
-        while (!bodyFollows && lines.ReadLine(line, TIdResponseLines::LineMode::Text)) {
+        while (!bodyFollows && lines.readLine(line, ResponseLines::LineMode::Text)) {
             if (line.isEmpty())
                 bodyFollows = true;
             else
-                msg.Headers.append(BytesAs7Bit(line));
+                msg.headers.append(bytesAs7Bit(line));
         }
-        msg.ProcessHeaders();
-        if (bodyFollows) ReadMessageBody(msg, lines);
+        msg.parseHeaders();
+        if (bodyFollows) readMessageBody(msg, lines);
     } catch (const std::runtime_error&) {
         // A rejected uuencoded block or an attachment file that cannot be made.
     }
-    ReaderText(msg);
+    readerText(msg);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "mail/id_message.h"
+#include "mail/mail_message.h"
 #include "mail/response_lines.h"
 
 #include <QByteArray>
@@ -7,12 +7,12 @@
 // header field processed, value helpers included.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    TIdMessage msg;
+    MailMessage msg;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        if (!line.isEmpty()) msg.Headers.append(BytesAs7Bit(line));
+        if (!line.isEmpty()) msg.headers.append(bytesAs7Bit(line));
     }
-    msg.ProcessHeaders();
-    msg.From();
+    msg.parseHeaders();
+    msg.from();
     return 0;
 }

@@ -8,8 +8,8 @@
 // comments never reach a name, and nothing is validated.
 
 // `list` emptied and refilled from an address-list value, entries in the order written.
-void ParseAddressList(const QString& value, TIdEMailAddressList& list);
+void parseAddressList(const QString& value, EmailAddressList& list);
 // The display name and address of one address.
-TIdEMailAddressItem ParseAddress(const QString& text);
+EmailAddress parseAddress(const QString& text);
 // A name that begins with a double quote: the text up to the next one.
-QString UnquoteName(const QString& name);
+QString unquoteName(const QString& name);

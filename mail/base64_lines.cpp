@@ -4,15 +4,15 @@
 
 namespace {
 constexpr SextetTable DecodeTable = [] {
-    SextetTable table = MakeSextetTable("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    SextetTable table = makeSextetTable("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
     table['='] = 0;  // padding: counts as zero bits, and shortens the group it ends
     return table;
 }();
 
-unsigned Sextet(char c) { return static_cast<unsigned>(DecodeTable[static_cast<unsigned char>(c)]); }
+unsigned sextet(char c) { return static_cast<unsigned>(DecodeTable[static_cast<unsigned char>(c)]); }
 }  // namespace
 
-void TIdBase64LineDecoder::DecodeLine(QByteArrayView line, QByteArray& out) {
+void Base64LineDecoder::decodeLine(QByteArrayView line, QByteArray& out) {
     // Characters outside the alphabet (blanks, stray CRs) are skipped, so
     // they cannot shift the groups that follow.
     QByteArray chars = std::move(carry_);
@@ -23,24 +23,24 @@ void TIdBase64LineDecoder::DecodeLine(QByteArrayView line, QByteArray& out) {
         if (DecodeTable[static_cast<unsigned char>(c)] != NotInAlphabet) *kept++ = c;
     chars.truncate(kept - chars.constData());
     const qsizetype whole = chars.size() / 4 * 4;
-    DecodeGroups(QByteArrayView(chars).first(whole), out);
+    decodeGroups(QByteArrayView(chars).first(whole), out);
     carry_ = chars.sliced(whole);
 }
 
-void TIdBase64LineDecoder::Finish(QByteArray& out) {
+void Base64LineDecoder::finish(QByteArray& out) {
     if (carry_.isEmpty()) return;
     carry_.append(QByteArray(4 - carry_.size(), '='));
-    DecodeGroups(carry_, out);
+    decodeGroups(carry_, out);
     carry_.clear();
 }
 
-void TIdBase64LineDecoder::DecodeGroups(QByteArrayView groups, QByteArray& out) {
+void Base64LineDecoder::decodeGroups(QByteArrayView groups, QByteArray& out) {
     const qsizetype start = out.size();
     out.resize(start + groups.size() / 4 * 3);
     char* bytes = out.data() + start;
     for (qsizetype i = 0; i < groups.size(); i += 4) {
         const unsigned value =
-            Sextet(groups[i]) << 18 | Sextet(groups[i + 1]) << 12 | Sextet(groups[i + 2]) << 6 | Sextet(groups[i + 3]);
+            sextet(groups[i]) << 18 | sextet(groups[i + 1]) << 12 | sextet(groups[i + 2]) << 6 | sextet(groups[i + 3]);
         const int count = groups[i + 3] != '=' ? 3 : groups[i + 2] != '=' ? 2 : 1;
         *bytes++ = char(value >> 16);
         if (count > 1) *bytes++ = char(value >> 8 & 0xFF);

@@ -5,14 +5,14 @@
 
 // Base64 decoded line by line: each line's characters join the one to three
 // left over from the line before; whole groups of four are decoded at once.
-class TIdBase64LineDecoder {
+class Base64LineDecoder {
 public:
     // Characters outside the alphabet are skipped.
-    void DecodeLine(QByteArrayView line, QByteArray& out);
+    void decodeLine(QByteArrayView line, QByteArray& out);
     // Decodes what is left, padded with "=" to a group of four.
-    void Finish(QByteArray& out);
+    void finish(QByteArray& out);
 
 private:
-    void DecodeGroups(QByteArrayView groups, QByteArray& out);
+    void decodeGroups(QByteArrayView groups, QByteArray& out);
     QByteArray carry_;
 };

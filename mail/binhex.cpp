@@ -5,10 +5,10 @@
 #include <QIODevice>
 
 namespace {
-constexpr SextetTable DecodeTable = MakeSextetTable("!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr");
+constexpr SextetTable DecodeTable = makeSextetTable("!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr");
 
 // The 6-bit characters between the first ":" and the next one, as bytes.
-QByteArray SixBitStream(QByteArrayView text) {
+QByteArray sixBitStream(QByteArrayView text) {
     QByteArray bytes;
     const qsizetype start = text.indexOf(':');
     if (start < 0) return bytes;
@@ -32,7 +32,7 @@ QByteArray SixBitStream(QByteArrayView text) {
 // times, 0x90 0 is a literal 0x90. Runs are never built whole, so a
 // stream of long runs does not pile up in memory.
 template <typename Sink>
-void ExpandRuns(QByteArrayView packed, Sink sink) {
+void expandRuns(QByteArrayView packed, Sink sink) {
     constexpr char Marker = char(0x90);
     bool hasLast = false;
     char last = 0;
@@ -54,26 +54,26 @@ void ExpandRuns(QByteArrayView packed, Sink sink) {
     }
 }
 
-quint32 BigEndian32(QByteArrayView bytes, qsizetype at) {
+quint32 bigEndian32(QByteArrayView bytes, qsizetype at) {
     quint32 value = 0;
     for (int k = 0; k < 4; ++k) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
     return value;
 }
 }  // namespace
 
-void DecodeBinHex(QByteArrayView text, QIODevice& out) {
+void decodeBinHex(QByteArrayView text, QIODevice& out) {
     // Header: name length, name, version, type, creator, flags, data length,
     // resource length, header checksum; the data fork follows.
     QByteArray header;
     qsizetype headerSize = 0;  // known once its first byte is there
     quint64 remaining = 0;     // bytes of the data fork still to come
     QByteArray chunk;
-    ExpandRuns(SixBitStream(text), [&](char byte, qsizetype count) {
+    expandRuns(sixBitStream(text), [&](char byte, qsizetype count) {
         while (count > 0 && (headerSize == 0 || header.size() < headerSize)) {
             header.append(byte);
             --count;
             if (header.size() == 1) headerSize = 1 + static_cast<unsigned char>(byte) + 1 + 4 + 4 + 2 + 4 + 4 + 2;
-            if (header.size() == headerSize) remaining = BigEndian32(header, headerSize - 10);
+            if (header.size() == headerSize) remaining = bigEndian32(header, headerSize - 10);
         }
         const qsizetype data = qsizetype(std::min<quint64>(quint64(count), remaining));
         chunk.append(data, byte);

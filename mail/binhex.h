@@ -8,4 +8,4 @@ class QIODevice;
 // fork of the file it holds to `out`, as it is expanded, never more than its
 // header declares. Text without a usable BinHex stream gives what could be
 // recovered, possibly nothing; checksums are not verified.
-void DecodeBinHex(QByteArrayView text, QIODevice& out);
+void decodeBinHex(QByteArrayView text, QIODevice& out);

@@ -3,7 +3,7 @@
 #include "mail/charsets.h"
 
 namespace {
-QStringList SplitTextLines(QStringView text) {
+QStringList splitTextLines(QStringView text) {
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0) text = text.first(nul);
     QStringList lines;
@@ -20,6 +20,6 @@ QStringList SplitTextLines(QStringView text) {
 }
 }  // namespace
 
-QStringList BytesToLines(const QByteArray& bytes, const QString& charset) {
-    return SplitTextLines(ResolveCharset(charset).Convert(bytes).value_or(QString()));
+QStringList bytesToLines(const QByteArray& bytes, const QString& charset) {
+    return splitTextLines(resolveCharset(charset).convert(bytes).value_or(QString()));
 }

@@ -151,4 +151,4 @@ constexpr CharsetName Table[] = {
 };
 }  // namespace
 
-std::span<const CharsetName> CharsetTable() { return Table; }
+std::span<const CharsetName> charsetTable() { return Table; }

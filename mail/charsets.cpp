@@ -11,7 +11,7 @@
 
 namespace {
 
-using Kind = TIdCharsetConverter::Kind;
+using Kind = CharsetConverter::Kind;
 
 struct CodePageConverter {
     int codePage;
@@ -49,7 +49,7 @@ constexpr CodePageConverter NamedConverters[] = {
 
 using IcuConverter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
 
-IcuConverter OpenIcu(const QByteArray& name) {
+IcuConverter openIcu(const QByteArray& name) {
     UErrorCode error = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(name.constData(), &error);
     if (U_FAILURE(error)) {
@@ -59,13 +59,13 @@ IcuConverter OpenIcu(const QByteArray& name) {
     return IcuConverter(converter, &ucnv_close);
 }
 
-iconv_t OpenIconv(const QByteArray& name) { return iconv_open("UTF-16LE", name.constData()); }
+iconv_t openIconv(const QByteArray& name) { return iconv_open("UTF-16LE", name.constData()); }
 
-bool Available(const TIdCharsetConverter& converter) {
+bool available(const CharsetConverter& converter) {
     switch (converter.kind()) {
-    case Kind::Icu: return OpenIcu(converter.name()) != nullptr;
+    case Kind::Icu: return openIcu(converter.name()) != nullptr;
     case Kind::Iconv: {
-        const iconv_t handle = OpenIconv(converter.name());
+        const iconv_t handle = openIconv(converter.name());
         if (handle == iconv_t(-1)) return false;
         iconv_close(handle);
         return true;
@@ -74,8 +74,8 @@ bool Available(const TIdCharsetConverter& converter) {
     }
 }
 
-std::optional<QString> ConvertWithIcu(const QByteArray& name, const QByteArray& bytes) {
-    const IcuConverter converter = OpenIcu(name);
+std::optional<QString> convertWithIcu(const QByteArray& name, const QByteArray& bytes) {
+    const IcuConverter converter = openIcu(name);
     if (!converter) return std::nullopt;
     // Every converter here yields at most two UTF-16 units per byte, plus what a flush adds.
     QString text(bytes.size() * 2 + 4, Qt::Uninitialized);
@@ -96,8 +96,8 @@ std::optional<QString> ConvertWithIcu(const QByteArray& name, const QByteArray& 
 }
 
 // A byte sequence iconv cannot read becomes U+FFFD and the scan goes on after its first byte.
-std::optional<QString> ConvertWithIconv(const QByteArray& name, const QByteArray& bytes) {
-    const iconv_t handle = OpenIconv(name);
+std::optional<QString> convertWithIconv(const QByteArray& name, const QByteArray& bytes) {
+    const iconv_t handle = openIconv(name);
     if (handle == iconv_t(-1)) return std::nullopt;
     QString text;
     QByteArray input = bytes;
@@ -140,37 +140,37 @@ std::optional<QString> ConvertWithIconv(const QByteArray& name, const QByteArray
 
 }  // namespace
 
-int CharsetCodePage(QStringView name) {
-    for (const CharsetName& entry : CharsetTable())
-        if (SameText(name, QLatin1String(entry.name))) return entry.codePage;
+int charsetCodePage(QStringView name) {
+    for (const CharsetName& entry : charsetTable())
+        if (sameText(name, QLatin1String(entry.name))) return entry.codePage;
     return 0;
 }
 
-std::optional<QString> TIdCharsetConverter::Convert(const QByteArray& bytes) const {
+std::optional<QString> CharsetConverter::convert(const QByteArray& bytes) const {
     switch (kind_) {
     case Kind::Latin1: return QString::fromLatin1(bytes);
-    case Kind::Ascii: return BytesAs7Bit(bytes);
+    case Kind::Ascii: return bytesAs7Bit(bytes);
     case Kind::Utf8: return QString::fromUtf8(bytes);
-    case Kind::Icu: return ConvertWithIcu(name_, bytes);
-    case Kind::Iconv: return ConvertWithIconv(name_, bytes);
+    case Kind::Icu: return convertWithIcu(name_, bytes);
+    case Kind::Iconv: return convertWithIconv(name_, bytes);
     }
     return std::nullopt;
 }
 
-std::optional<QString> TIdCharsetConverter::ConvertByteText(const QString& byteText) const {
-    return Convert(ByteTextToBytes(byteText));
+std::optional<QString> CharsetConverter::convertByteText(const QString& byteText) const {
+    return convert(byteTextToBytes(byteText));
 }
 
-TIdCharsetConverter ConverterForCodePage(int codePage) {
+CharsetConverter converterForCodePage(int codePage) {
     if (codePage == 20127) return {Kind::Ascii, {}};
     if (codePage == 65001) return {Kind::Utf8, {}};
-    TIdCharsetConverter converter(Kind::Icu, "windows-" + QByteArray::number(codePage));
+    CharsetConverter converter(Kind::Icu, "windows-" + QByteArray::number(codePage));
     for (const CodePageConverter& named : NamedConverters)
-        if (named.codePage == codePage) converter = TIdCharsetConverter(named.kind, named.name);
-    return Available(converter) ? converter : TIdCharsetConverter();
+        if (named.codePage == codePage) converter = CharsetConverter(named.kind, named.name);
+    return available(converter) ? converter : CharsetConverter();
 }
 
-TIdCharsetConverter ResolveCharset(const QString& name) {
-    const int codePage = name.isEmpty() ? 0 : CharsetCodePage(name);
-    return codePage == 0 ? TIdCharsetConverter() : ConverterForCodePage(codePage);
+CharsetConverter resolveCharset(const QString& name) {
+    const int codePage = name.isEmpty() ? 0 : charsetCodePage(name);
+    return codePage == 0 ? CharsetConverter() : converterForCodePage(codePage);
 }

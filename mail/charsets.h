@@ -13,13 +13,13 @@ struct CharsetName {
 };
 
 // The known charset names that map to a code page; a name not listed reads as ISO-8859-1.
-std::span<const CharsetName> CharsetTable();
+std::span<const CharsetName> charsetTable();
 
 // The code page of a charset name (whole name, without case); 0 when the table has none.
-int CharsetCodePage(QStringView name);
+int charsetCodePage(QStringView name);
 
 // Turns the bytes of one charset into text.
-class TIdCharsetConverter {
+class CharsetConverter {
 public:
     enum class Kind {
         Latin1,  // each byte is the character with the same code
@@ -29,17 +29,17 @@ public:
         Iconv,   // a glibc iconv converter, by name, for code pages ICU lacks
     };
 
-    TIdCharsetConverter() = default;
-    TIdCharsetConverter(Kind kind, QByteArray name) : kind_(kind), name_(std::move(name)) {}
+    CharsetConverter() = default;
+    CharsetConverter(Kind kind, QByteArray name) : kind_(kind), name_(std::move(name)) {}
 
     Kind kind() const { return kind_; }
     // The library's name of the converter; empty for the built-in ones.
     const QByteArray& name() const { return name_; }
 
     // The text of `bytes`; nothing when the conversion fails.
-    std::optional<QString> Convert(const QByteArray& bytes) const;
+    std::optional<QString> convert(const QByteArray& bytes) const;
     // The same for byte text (every character one byte, U+0000 to U+00FF).
-    std::optional<QString> ConvertByteText(const QString& byteText) const;
+    std::optional<QString> convertByteText(const QString& byteText) const;
 
 private:
     Kind kind_ = Kind::Latin1;
@@ -47,7 +47,7 @@ private:
 };
 
 // The converter of a code page; ISO-8859-1 for a code page nothing here converts.
-TIdCharsetConverter ConverterForCodePage(int codePage);
+CharsetConverter converterForCodePage(int codePage);
 // The converter of a charset name: its code page's, or ISO-8859-1 for an
 // empty name, a name the table does not know, or one without a code page.
-TIdCharsetConverter ResolveCharset(const QString& name);
+CharsetConverter resolveCharset(const QString& name);

@@ -1,18 +1,18 @@
 #include "mail/connection_response_lines.h"
 
-#include "mail/id_io_handler.h"
+#include "mail/line_transport.h"
 
-bool TIdConnectionResponseLines::ReadLine(QByteArray& line, LineMode mode) {
+bool ConnectionResponseLines::readLine(QByteArray& line, LineMode mode) {
     if (ended_) {
         line.clear();
         return false;
     }
-    ended_ = !handler_.ReadBodyLine(line, mode);
+    ended_ = !handler_.readBodyLine(line, mode);
     return !ended_;
 }
 
-void TIdConnectionResponseLines::Drain() {
+void ConnectionResponseLines::drain() {
     QByteArray line;
-    while (ReadLine(line, LineMode::Binary)) {
+    while (readLine(line, LineMode::Binary)) {
     }
 }

@@ -2,20 +2,20 @@
 
 #include "mail/response_lines.h"
 
-class TIdIOHandlerStack;
+class LineTransport;
 
 // The lines of one dot-terminated response, read from the connection:
-// dot-unstuffed, ended by the "." line, failing with EIdReadTimeout when the
+// dot-unstuffed, ended by the "." line, failing with ReadTimeoutError when the
 // server stalls within the response.
-class TIdConnectionResponseLines : public TIdResponseLines {
+class ConnectionResponseLines : public ResponseLines {
 public:
-    explicit TIdConnectionResponseLines(TIdIOHandlerStack& handler) : handler_(handler) {}
+    explicit ConnectionResponseLines(LineTransport& handler) : handler_(handler) {}
 
-    bool ReadLine(QByteArray& line, LineMode mode) override;
+    bool readLine(QByteArray& line, LineMode mode) override;
     // Reads and drops whatever is left of the response.
-    void Drain();
+    void drain();
 
 private:
-    TIdIOHandlerStack& handler_;
+    LineTransport& handler_;
     bool ended_ = false;
 };

@@ -1,6 +1,6 @@
 #include "mail/date_parser.h"
 
-#include "mail/id_exception.h"
+#include "mail/mail_error.h"
 #include "mail/text_rules.h"
 
 #include <algorithm>
@@ -49,14 +49,14 @@ constexpr ZoneName Zones[] = {
     {"Z", "+0000"},
 };
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-bool AllDigits(QStringView text) { return !text.isEmpty() && std::all_of(text.begin(), text.end(), IsDigit); }
+bool allDigits(QStringView text) { return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit); }
 
 // An integer as written: optional sign, then decimal digits, or hexadecimal
 // after "$" or "0x"; surrounding whitespace ignored. Nothing for anything else.
-std::optional<int> ReadInteger(const QString& token) {
-    const QString text = Trim(token);
+std::optional<int> readInteger(const QString& token) {
+    const QString text = trim(token);
     qsizetype i = 0;
     const bool negative = i < text.size() && text[i] == u'-';
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
@@ -71,7 +71,7 @@ std::optional<int> ReadInteger(const QString& token) {
     if (i >= text.size()) return std::nullopt;
     long long value = 0;
     for (; i < text.size(); ++i) {
-        const int digit = base == 16 ? HexDigitValue(text[i]) : IsDigit(text[i]) ? text[i].unicode() - u'0' : -1;
+        const int digit = base == 16 ? hexDigitValue(text[i]) : isDigit(text[i]) ? text[i].unicode() - u'0' : -1;
         if (digit < 0) return std::nullopt;
         value = value * base + digit;
         if (value > std::numeric_limits<int>::max()) return std::nullopt;
@@ -79,62 +79,62 @@ std::optional<int> ReadInteger(const QString& token) {
     return int(negative ? -value : value);
 }
 
-int MonthNumber(const QString& token) {
+int monthNumber(const QString& token) {
     for (const auto& row : MonthNames)
         for (int month = 0; month < 12; ++month)
-            if (row[month][0] != u'\0' && SameText(token, QStringView(row[month]))) return month + 1;
+            if (row[month][0] != u'\0' && sameText(token, QStringView(row[month]))) return month + 1;
     return 0;
 }
 
 // The text of `text` up to the first `delimiter` (all of it when there is none);
 // `text` loses it and the delimiter.
-QString Take(QString& text, QChar delimiter) {
+QString take(QString& text, QChar delimiter) {
     const qsizetype at = text.indexOf(delimiter);
     const QString token = at < 0 ? text : text.left(at);
     text = at < 0 ? QString() : text.mid(at + 1);
     return token;
 }
 
-std::optional<QDateTime> MakeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
+std::optional<QDateTime> makeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day)) return std::nullopt;
     if (!QTime::isValid(hour, minute, second, msec)) return std::nullopt;
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), Qt::UTC);
 }
 
-int Digits(QStringView text, qsizetype from, qsizetype count) { return text.mid(from, count).toInt(); }
+int digits(QStringView text, qsizetype from, qsizetype count) { return text.mid(from, count).toInt(); }
 
 // The ISO 8601 form "yyyy[-MM[-ddTHH:mm[:ss[.zzz]]]]" followed by a zone.
 // The outer nullopt means "not this form"; the inner one an invalid date or time.
-std::optional<std::optional<ParsedMailDate>> ParseIsoDate(const QString& text) {
+std::optional<std::optional<ParsedMailDate>> parseIsoDate(const QString& text) {
     const QStringView t(text);
     const qsizetype n = t.size();
-    if (n < 4 || !AllDigits(t.left(4))) return std::nullopt;
+    if (n < 4 || !allDigits(t.left(4))) return std::nullopt;
     int month = 1, day = 1, hour = 0, minute = 0, second = 0, msec = 0;
     qsizetype rest = 4;
     if (n >= 5) {
-        if (n < 7 || t[4] != u'-' || !AllDigits(t.mid(5, 2))) return std::nullopt;
-        month = Digits(t, 5, 2);
+        if (n < 7 || t[4] != u'-' || !allDigits(t.mid(5, 2))) return std::nullopt;
+        month = digits(t, 5, 2);
         rest = 7;
     }
     if (n >= 8) {
-        if (n < 10 || t[7] != u'-' || !AllDigits(t.mid(8, 2))) return std::nullopt;
-        day = Digits(t, 8, 2);
+        if (n < 10 || t[7] != u'-' || !allDigits(t.mid(8, 2))) return std::nullopt;
+        day = digits(t, 8, 2);
         rest = 10;
     }
     if (n >= 11) {
-        if (n < 16 || t[10] != u'T' || !AllDigits(t.mid(11, 2)) || t[13] != u':' || !AllDigits(t.mid(14, 2)))
+        if (n < 16 || t[10] != u'T' || !allDigits(t.mid(11, 2)) || t[13] != u':' || !allDigits(t.mid(14, 2)))
             return std::nullopt;
-        hour = Digits(t, 11, 2);
-        minute = Digits(t, 14, 2);
+        hour = digits(t, 11, 2);
+        minute = digits(t, 14, 2);
         if (n <= 16) return std::nullopt;  // a zone designator must follow
         rest = 16;
         if (t[16] == u':') {
-            if (n <= 19 || !AllDigits(t.mid(17, 2))) return std::nullopt;
-            second = Digits(t, 17, 2);
+            if (n <= 19 || !allDigits(t.mid(17, 2))) return std::nullopt;
+            second = digits(t, 17, 2);
             rest = 19;
             if (t[19] == u'.') {
                 qsizetype end = 20;
-                while (end < n && IsDigit(t[end])) ++end;
+                while (end < n && isDigit(t[end])) ++end;
                 if (end >= n) return std::nullopt;
                 // A whole number of milliseconds (".5" is 5 ms); 1000 stands for any value too large.
                 msec = end == 20 ? 1000 : 0;
@@ -143,56 +143,56 @@ std::optional<std::optional<ParsedMailDate>> ParseIsoDate(const QString& text) {
             }
         }
     }
-    const std::optional<QDateTime> dateTime = MakeDateTime(Digits(t, 0, 4), month, day, hour, minute, second, msec);
+    const std::optional<QDateTime> dateTime = makeDateTime(digits(t, 0, 4), month, day, hour, minute, second, msec);
     if (!dateTime) return std::optional<ParsedMailDate>();
     return std::optional<ParsedMailDate>(ParsedMailDate{*dateTime, text.mid(rest)});
 }
 
-bool StartsWithWeekday(const QString& text) {
+bool startsWithWeekday(const QString& text) {
     return std::any_of(WeekdayNames.begin(), WeekdayNames.end(),
-                       [&](const char* name) { return SameText(QStringView(text).left(3), QLatin1String(name)); });
+                       [&](const char* name) { return sameText(QStringView(text).left(3), QLatin1String(name)); });
 }
 
 // The RFC 5322 / 822 and asctime forms: [weekday] day month year [time] [zone],
 // or month first, with "-" or spaces between the date's parts.
-std::optional<ParsedMailDate> ParseGeneralDate(QString v) {
-    if (StartsWithWeekday(v)) {
+std::optional<ParsedMailDate> parseGeneralDate(QString v) {
+    if (startsWithWeekday(v)) {
         if (v.size() >= 5 && v[3] == u',' && v[4] != u' ') v.insert(4, u' ');
-        Take(v, u' ');
-        v = TrimLeft(v);
+        take(v, u' ');
+        v = trimLeft(v);
     }
 
     const qsizetype dash = v.indexOf(u'-'), space = v.indexOf(u' ');
     const QChar delimiter = dash >= 1 && space >= 0 && dash < space ? u'-' : u' ';
     const auto takePart = [&] {
-        const QString part = Take(v, delimiter);
-        v = TrimLeft(v);
+        const QString part = take(v, delimiter);
+        v = trimLeft(v);
         return part;
     };
     int day, month;
     const qsizetype firstPartEnd = v.indexOf(delimiter);
-    if (MonthNumber(firstPartEnd < 0 ? v : v.left(firstPartEnd)) != 0) {
-        month = MonthNumber(takePart());
-        day = ReadInteger(takePart()).value_or(1);
+    if (monthNumber(firstPartEnd < 0 ? v : v.left(firstPartEnd)) != 0) {
+        month = monthNumber(takePart());
+        day = readInteger(takePart()).value_or(1);
     } else {
-        day = ReadInteger(takePart()).value_or(1);
-        month = MonthNumber(takePart());
+        day = readInteger(takePart()).value_or(1);
+        month = monthNumber(takePart());
     }
 
-    QString yearToken = Take(v, u' ');
-    if (!ReadInteger(yearToken)) {
+    QString yearToken = take(v, u' ');
+    if (!readInteger(yearToken)) {
         // asctime: the time stands before the year.
         const QString time = yearToken;
-        yearToken = Take(v, u' ');
-        v = TrimRight(time + u' ' + v);
+        yearToken = take(v, u' ');
+        v = trimRight(time + u' ' + v);
     }
-    v = TrimLeft(v);  // so that a doubled space before the time does not lose it
-    const std::optional<int> writtenYear = ReadInteger(yearToken);
+    v = trimLeft(v);  // so that a doubled space before the time does not lose it
+    const std::optional<int> writtenYear = readInteger(yearToken);
     if (!writtenYear) return std::nullopt;
     int year = *writtenYear;
     if (yearToken.size() == 2) year += year <= 49 ? 2000 : 1900;
     if (yearToken.size() == 3) year += 1900;
-    if (!MakeDateTime(year, month, day, 0, 0, 0, 0)) return std::nullopt;
+    if (!makeDateTime(year, month, day, 0, 0, 0, 0)) return std::nullopt;
 
     bool am = false, pm = false;
     if (const qsizetype at = v.indexOf(u"AM"); at >= 0) {
@@ -206,60 +206,60 @@ std::optional<ParsedMailDate> ParseGeneralDate(QString v) {
     const QChar separator = v.contains(u'.') ? u'.' : u':';
     int hour = 0, minute = 0, second = 0;
     if (v.contains(separator)) {
-        QString time = Take(v, u' ');
-        v = TrimLeft(v);
-        hour = ReadInteger(Take(time, separator)).value_or(0);
-        minute = ReadInteger(Take(time, separator)).value_or(0);
-        second = ReadInteger(time).value_or(0);
+        QString time = take(v, u' ');
+        v = trimLeft(v);
+        hour = readInteger(take(time, separator)).value_or(0);
+        minute = readInteger(take(time, separator)).value_or(0);
+        second = readInteger(time).value_or(0);
         if (am && hour == 12) hour = 0;
         if (pm && hour < 12) hour += 12;
     }
-    const std::optional<QDateTime> dateTime = MakeDateTime(year, month, day, hour, minute, second, 0);
+    const std::optional<QDateTime> dateTime = makeDateTime(year, month, day, hour, minute, second, 0);
     if (!dateTime) return std::nullopt;
-    return ParsedMailDate{*dateTime, TrimLeft(v)};
+    return ParsedMailDate{*dateTime, trimLeft(v)};
 }
 
 }  // namespace
 
-QDateTime EmptyDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime emptyDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
-std::optional<ParsedMailDate> ParseMailDate(const QString& text) {
-    const QString trimmed = Trim(text);
+std::optional<ParsedMailDate> parseMailDate(const QString& text) {
+    const QString trimmed = trim(text);
     if (trimmed.isEmpty()) return std::nullopt;
-    if (const auto iso = ParseIsoDate(trimmed)) return *iso;
-    return ParseGeneralDate(trimmed);
+    if (const auto iso = parseIsoDate(trimmed)) return *iso;
+    return parseGeneralDate(trimmed);
 }
 
-int ParseZoneOffset(const QString& rest) {
-    QString zone = Trim(rest);
+int parseZoneOffset(const QString& rest) {
+    QString zone = trim(rest);
     zone = zone.left(zone.indexOf(u' ') < 0 ? zone.size() : zone.indexOf(u' '));
     if (zone.isEmpty()) return 0;
     if (zone[0] != u'+' && zone[0] != u'-') {
         const auto row = std::find_if(std::begin(Zones), std::end(Zones),
-                                      [&](const ZoneName& z) { return SameText(zone, QLatin1String(z.name)); });
+                                      [&](const ZoneName& z) { return sameText(zone, QLatin1String(z.name)); });
         zone = QLatin1String(row == std::end(Zones) ? "-0000" : row->offset);
     }
     if (zone.size() == 6 && zone[3] == u':') zone.remove(3, 1);
     if (zone.size() == 3) zone += u"00";
-    if (zone.size() != 5 || !AllDigits(QStringView(zone).mid(1))) return 0;
-    const int hours = Digits(zone, 1, 2), minutes = Digits(zone, 3, 2);
+    if (zone.size() != 5 || !allDigits(QStringView(zone).mid(1))) return 0;
+    const int hours = digits(zone, 1, 2), minutes = digits(zone, 3, 2);
     if (hours > 23 || minutes > 59) return 0;
     return (zone[0] == u'-' ? -1 : 1) * (hours * 60 + minutes);
 }
 
-int LocalUtcOffset() {
+int localUtcOffset() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (now == std::time_t(-1) || !localtime_r(&now, &local))
-        throw EIdException(QStringLiteral("Failed attempting to retrieve time zone information."));
+        throw NetworkError(QStringLiteral("Failed attempting to retrieve time zone information."));
     return int(local.tm_gmtoff / 60);
 }
 
-QDateTime MailDateToLocal(const QString& value) {
-    const std::optional<ParsedMailDate> parsed = ParseMailDate(value);
-    if (!parsed) return EmptyDate();
-    const int offset = LocalUtcOffset();
-    const QDateTime local = parsed->dateTime.addSecs(60LL * (offset - ParseZoneOffset(parsed->rest)));
+QDateTime mailDateToLocal(const QString& value) {
+    const std::optional<ParsedMailDate> parsed = parseMailDate(value);
+    if (!parsed) return emptyDate();
+    const int offset = localUtcOffset();
+    const QDateTime local = parsed->dateTime.addSecs(60LL * (offset - parseZoneOffset(parsed->rest)));
     // Fixed at today's offset, so the fields read as written and differences to now are plain arithmetic.
     return QDateTime(local.date(), local.time(), Qt::OffsetFromUTC, offset * 60);
 }

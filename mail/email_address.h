@@ -4,9 +4,9 @@
 #include <QString>
 
 // One entry of an address header: the display name and the address as written.
-struct TIdEMailAddressItem {
-    QString Name;
-    QString Address;
+struct EmailAddress {
+    QString name;
+    QString address;
 };
 
-using TIdEMailAddressList = QList<TIdEMailAddressItem>;
+using EmailAddressList = QList<EmailAddress>;

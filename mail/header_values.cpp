@@ -13,15 +13,15 @@ struct HeaderParam {
     QString value;
 };
 
-bool IsTSpecial(QChar c) { return QStringView(u"()<>@,;:\\/[]?=").contains(c); }
+bool isTSpecial(QChar c) { return QStringView(u"()<>@,;:\\/[]?=").contains(c); }
 
 // Characters that end an unquoted parameter value, and force quotes when written back.
-bool EndsToken(QChar c) { return IsControlOrSpace(c) || c.unicode() == 0x7F || c == u'"' || IsTSpecial(c); }
+bool endsToken(QChar c) { return isControlOrSpace(c) || c.unicode() == 0x7F || c == u'"' || isTSpecial(c); }
 
 // The quoted value whose opening double quote is at `pos`; `pos` moves past
 // what the value used up. Positions, not copies of the rest, keep a value of
 // many parameters one pass.
-QString TakeQuotedValue(QStringView text, qsizetype& pos) {
+QString takeQuotedValue(QStringView text, qsizetype& pos) {
     QString value;
     for (qsizetype i = pos + 1; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -39,40 +39,40 @@ QString TakeQuotedValue(QStringView text, qsizetype& pos) {
     return {};
 }
 
-QString TakeTokenValue(QStringView text, qsizetype& pos) {
+QString takeTokenValue(QStringView text, qsizetype& pos) {
     qsizetype end = pos;
-    while (end < text.size() && !EndsToken(text[end])) ++end;
+    while (end < text.size() && !endsToken(text[end])) ++end;
     const QString value = text.mid(pos, end - pos).toString();
     pos = end < text.size() && text[end] == u';' ? end + 1 : end;
     return value;
 }
 
 // The parameters that have both a name and a value, in the order written.
-QList<HeaderParam> ParseParams(const QString& value) {
+QList<HeaderParam> parseParams(const QString& value) {
     QList<HeaderParam> params;
     const qsizetype semicolon = value.indexOf(u';');
     if (semicolon < 0) return params;
     const QStringView text(value);
     qsizetype pos = semicolon + 1;
     const auto skipWhitespace = [&] {
-        while (pos < text.size() && IsControlOrSpace(text[pos])) ++pos;
+        while (pos < text.size() && isControlOrSpace(text[pos])) ++pos;
     };
     while (true) {
         skipWhitespace();
         if (pos >= text.size()) break;
         const qsizetype equals = text.indexOf(u'=', pos);
-        const QString name = Trim(text.mid(pos, (equals < 0 ? text.size() : equals) - pos).toString());
+        const QString name = trim(text.mid(pos, (equals < 0 ? text.size() : equals) - pos).toString());
         pos = equals < 0 ? text.size() : equals + 1;
         skipWhitespace();
         const QString paramValue =
-            pos < text.size() && text[pos] == u'"' ? TakeQuotedValue(text, pos) : TakeTokenValue(text, pos);
+            pos < text.size() && text[pos] == u'"' ? takeQuotedValue(text, pos) : takeTokenValue(text, pos);
         if (!name.isEmpty() && !paramValue.isEmpty()) params.append({name, paramValue});
     }
     return params;
 }
 
-QString QuotedIfNeeded(const QString& value) {
-    if (std::none_of(value.begin(), value.end(), EndsToken)) return value;
+QString quotedIfNeeded(const QString& value) {
+    if (std::none_of(value.begin(), value.end(), endsToken)) return value;
     QString quoted(u'"');
     for (const QChar c : value) {
         if (c == u'"' || c == u'\\' || c == u'\r') quoted += u'\\';
@@ -83,51 +83,51 @@ QString QuotedIfNeeded(const QString& value) {
 
 }  // namespace
 
-QString LookupHeader(const QStringList& headers, const QString& name) {
+QString headerValue(const QStringList& headers, const QString& name) {
     for (qsizetype i = 0; i < headers.size(); ++i) {
         const QString& line = headers[i];
         const qsizetype colon = line.indexOf(u':');
-        if (colon < 0 || !SameText(QStringView(line).left(colon), name)) continue;
-        QString value = TrimLeft(line.mid(colon + 1));
+        if (colon < 0 || !sameText(QStringView(line).left(colon), name)) continue;
+        QString value = trimLeft(line.mid(colon + 1));
         for (qsizetype next = i + 1; next < headers.size(); ++next) {
             const QString& continuation = headers[next];
             if (!continuation.startsWith(u' ') && !continuation.startsWith(u'\t')) break;
             // Trimmed in place at the end only: the final trim takes what leads, so many folds stay linear.
-            while (!value.isEmpty() && IsControlOrSpace(value.back())) value.chop(1);
+            while (!value.isEmpty() && isControlOrSpace(value.back())) value.chop(1);
             value += u' ';
-            value += Trim(continuation);
+            value += trim(continuation);
         }
-        return Trim(value);
+        return trim(value);
     }
     return {};
 }
 
-QString HeaderMainValue(const QString& value) {
+QString headerMainValue(const QString& value) {
     const qsizetype semicolon = value.indexOf(u';');
-    return Trim(semicolon < 0 ? value : value.left(semicolon));
+    return trim(semicolon < 0 ? value : value.left(semicolon));
 }
 
-QString HeaderParamValue(const QString& value, const QString& name) {
-    for (const HeaderParam& param : ParseParams(value))
-        if (SameText(param.name, name)) return param.value;
+QString headerParamValue(const QString& value, const QString& name) {
+    for (const HeaderParam& param : parseParams(value))
+        if (sameText(param.name, name)) return param.value;
     return {};
 }
 
-QString RemoveHeaderParam(const QString& value, const QString& name) {
-    QString rewritten = HeaderMainValue(value);
-    for (const HeaderParam& param : ParseParams(value))
-        if (!SameText(param.name, name)) rewritten += QLatin1String("; ") + param.name + u'=' + QuotedIfNeeded(param.value);
+QString removeHeaderParam(const QString& value, const QString& name) {
+    QString rewritten = headerMainValue(value);
+    for (const HeaderParam& param : parseParams(value))
+        if (!sameText(param.name, name)) rewritten += QLatin1String("; ") + param.name + u'=' + quotedIfNeeded(param.value);
     return rewritten;
 }
 
-bool IsMediaType(const QString& value, const QString& type) {
-    const QString main = HeaderMainValue(value);
+bool isMediaType(const QString& value, const QString& type) {
+    const QString main = headerMainValue(value);
     if (main.isEmpty()) return false;
-    if (type.contains(u'/')) return SameText(main, type);
-    return main.size() > type.size() && main[type.size()] == u'/' && SameText(QStringView(main).left(type.size()), type);
+    if (type.contains(u'/')) return sameText(main, type);
+    return main.size() > type.size() && main[type.size()] == u'/' && sameText(QStringView(main).left(type.size()), type);
 }
 
-QString BracketMessageId(const QString& text) {
+QString bracketMessageId(const QString& text) {
     if (text.isEmpty()) return text;
     QString bracketed = text;
     if (!bracketed.startsWith(u'<')) bracketed.prepend(u'<');

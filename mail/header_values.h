@@ -7,20 +7,20 @@
 
 // The unfolded, trimmed value of the first line named `name` (compared
 // without case, the name not trimmed); empty when there is none.
-QString LookupHeader(const QStringList& headers, const QString& name);
+QString headerValue(const QStringList& headers, const QString& name);
 
 // The text before the first ";", trimmed.
-QString HeaderMainValue(const QString& value);
+QString headerMainValue(const QString& value);
 // The value of the first parameter called `name` (without case); empty when absent.
-QString HeaderParamValue(const QString& value, const QString& name);
+QString headerParamValue(const QString& value, const QString& name);
 // The value rewritten as its main value and every other parameter, quoted where needed.
-QString RemoveHeaderParam(const QString& value, const QString& name);
+QString removeHeaderParam(const QString& value, const QString& name);
 // `type` is "text" (any subtype) or "text/plain"; an empty value matches nothing.
-bool IsMediaType(const QString& value, const QString& type);
+bool isMediaType(const QString& value, const QString& type);
 
 // The text with angle brackets ensured; an empty text stays empty.
-QString BracketMessageId(const QString& text);
+QString bracketMessageId(const QString& text);
 
 // The text with its encoded words ("=?charset?Q|B|8?data?=") decoded, each
 // with its own charset; words it cannot decode stay as written.
-QString DecodeHeaderWords(const QString& text);
+QString decodeHeaderWords(const QString& text);

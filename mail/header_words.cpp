@@ -7,16 +7,16 @@
 
 namespace {
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
-QByteArray DecodeQ(QStringView data) {
+QByteArray decodeQ(QStringView data) {
     QByteArray bytes;
     for (qsizetype i = 0; i < data.size(); ++i) {
         const QChar c = data[i];
         if (c == u'_') {
             bytes += ' ';
         } else if (c == u'=' && i + 2 < data.size()) {
-            const int high = HexDigitValue(data[i + 1]), low = HexDigitValue(data[i + 2]);
+            const int high = hexDigitValue(data[i + 1]), low = hexDigitValue(data[i + 2]);
             bytes += high < 0 || low < 0 ? ' ' : char(high * 16 + low);
             i += 2;
         } else {
@@ -26,12 +26,12 @@ QByteArray DecodeQ(QStringView data) {
     return bytes;
 }
 
-QByteArray DecodeB(QStringView data) {
+QByteArray decodeB(QStringView data) {
     QByteArray bytes;
     for (qsizetype i = 0; i + 4 <= data.size(); i += 4) {
         const QStringView group = data.mid(i, 4);
-        const unsigned bits = Base64DigitValue(group[0]) << 18 | Base64DigitValue(group[1]) << 12 |
-                              Base64DigitValue(group[2]) << 6 | Base64DigitValue(group[3]);
+        const unsigned bits = base64DigitValue(group[0]) << 18 | base64DigitValue(group[1]) << 12 |
+                              base64DigitValue(group[2]) << 6 | base64DigitValue(group[3]);
         bytes += char(bits >> 16);
         if (group[3] == u'=') {
             if (group[2] != u'=') bytes += char(bits >> 8);
@@ -43,16 +43,16 @@ QByteArray DecodeB(QStringView data) {
     return bytes;
 }
 
-QByteArray Decode8(QStringView data) {
+QByteArray decode8(QStringView data) {
     QByteArray bytes;
     for (const QChar c : data) bytes += c.unicode() > 0xFF ? '?' : char(c.unicode());
     return bytes;
 }
 
-std::optional<QByteArray> DecodeWordData(QStringView encoding, QStringView data) {
-    if (SameText(encoding, u"Q")) return DecodeQ(data);
-    if (SameText(encoding, u"B")) return DecodeB(data);
-    if (SameText(encoding, u"8")) return Decode8(data);
+std::optional<QByteArray> decodeWordData(QStringView encoding, QStringView data) {
+    if (sameText(encoding, u"Q")) return decodeQ(data);
+    if (sameText(encoding, u"B")) return decodeB(data);
+    if (sameText(encoding, u"8")) return decode8(data);
     return std::nullopt;
 }
 
@@ -65,7 +65,7 @@ struct EncodedWord {
 };
 
 // Every mark is looked for inside the word only, so a long header is scanned once.
-std::optional<EncodedWord> FindEncodedWord(const QString& text, qsizetype wordStart, qsizetype wordEnd) {
+std::optional<EncodedWord> findEncodedWord(const QString& text, qsizetype wordStart, qsizetype wordEnd) {
     const QStringView word = QStringView(text).mid(wordStart, wordEnd - wordStart);
     const qsizetype start = word.indexOf(u"=?");
     if (start < 0) return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<EncodedWord> FindEncodedWord(const QString& text, qsizetype wordSt
 
 // The scan walks the source text; `decoded` holds the finished result up to
 // `copied`, so every encoded word is replaced once and the output is never scanned again.
-QString DecodeHeaderWords(const QString& text) {
+QString decodeHeaderWords(const QString& text) {
     QString decoded;
     qsizetype copied = 0;
     qsizetype scan = 0;
@@ -90,16 +90,16 @@ QString DecodeHeaderWords(const QString& text) {
     bool previousWasEncoded = false;
     while (true) {
         qsizetype wordStart = scan;
-        while (wordStart < text.size() && IsBlank(text[wordStart])) ++wordStart;
+        while (wordStart < text.size() && isBlank(text[wordStart])) ++wordStart;
         if (wordStart >= text.size()) break;
         // A scan that resumes inside the last word keeps its end: found once, so a word
         // of many encoded words is not walked again for each of them.
         if (wordStart >= wordEnd) {
             wordEnd = wordStart;
-            while (wordEnd < text.size() && !IsBlank(text[wordEnd])) ++wordEnd;
+            while (wordEnd < text.size() && !isBlank(text[wordEnd])) ++wordEnd;
         }
 
-        const std::optional<EncodedWord> word = FindEncodedWord(text, wordStart, wordEnd);
+        const std::optional<EncodedWord> word = findEncodedWord(text, wordStart, wordEnd);
         if (!word) {
             if (wordEnd >= text.size()) break;
             scan = wordEnd;
@@ -111,10 +111,10 @@ QString DecodeHeaderWords(const QString& text) {
         const QStringView encoding = view.mid(word->charsetEnd + 1, word->encodingEnd - word->charsetEnd - 1);
         const QStringView data = view.mid(word->encodingEnd + 1, word->dataEnd - word->encodingEnd - 1);
         const qsizetype after = word->dataEnd + 2;
-        if (const std::optional<QByteArray> bytes = DecodeWordData(encoding, data)) {
+        if (const std::optional<QByteArray> bytes = decodeWordData(encoding, data)) {
             // White space and text between an encoded word and the previous one go with it.
             if (!previousWasEncoded) decoded += view.mid(copied, word->start - copied);
-            decoded += ResolveCharset(charset.toString()).Convert(*bytes).value_or(QString());
+            decoded += resolveCharset(charset.toString()).convert(*bytes).value_or(QString());
         } else {
             decoded += view.mid(copied, after - copied);
         }

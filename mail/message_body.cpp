@@ -9,118 +9,118 @@
 #include <QBuffer>
 
 namespace {
-bool IsOneOf(const QString& encoding, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [&](const char* name) { return SameText(encoding, QLatin1String(name)); });
+bool isOneOf(const QString& encoding, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return sameText(encoding, QLatin1String(name)); });
 }
 
 // The transfer encoding the message's own body is read with.
-QString EffectiveEncoding(const TIdMessage& msg) {
-    QString encoding = msg.ContentTransferEncoding;
+QString effectiveEncoding(const MailMessage& msg) {
+    QString encoding = msg.contentTransferEncoding;
     if (encoding.isEmpty()) {
-        if (IsMediaType(msg.ContentType, QStringLiteral("application/mac-binhex40")))
+        if (isMediaType(msg.contentType, QStringLiteral("application/mac-binhex40")))
             encoding = QStringLiteral("binhex40");
-        else if (msg.Encoding == meMIME && !msg.MIMEBoundary.IsEmpty() && !msg.IsMsgSinglePartMime)
+        else if (msg.encoding == MessageEncoding::Mime && !msg.boundaries.isEmpty() && !msg.isSinglePartMime)
             encoding = QStringLiteral("7bit");
-    } else if (IsMediaType(msg.ContentType, QStringLiteral("multipart")) && !IsIdentityEncoding(encoding)) {
+    } else if (isMediaType(msg.contentType, QStringLiteral("multipart")) && !isIdentityEncoding(encoding)) {
         encoding.clear();  // an encoding on a multipart body is illegal and ignored
     }
     return encoding;
 }
 
-void RemoveTrailingEmptyLine(QStringList& lines) {
+void removeTrailingEmptyLine(QStringList& lines) {
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
 }
 
-QByteArray ReadPartBytes(TIdMessageDecoder& reader, std::unique_ptr<TIdMessageDecoder>& next, bool& messageEnd) {
+QByteArray readPartBytes(PartDecoder& reader, std::unique_ptr<PartDecoder>& next, bool& messageEnd) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    next = reader.ReadBody(buffer, messageEnd);
+    next = reader.readBody(buffer, messageEnd);
     return bytes;
 }
 
-std::unique_ptr<TIdMessageDecoder> ReadTextPart(TIdMessage& msg, TIdMessageDecoder& reader, bool& messageEnd) {
-    std::unique_ptr<TIdMessageDecoder> next;
-    const QByteArray bytes = ReadPartBytes(reader, next, messageEnd);
-    auto text = std::make_unique<TIdText>();
-    reader.DescribePart(*text);
-    text->Body = BytesToLines(bytes, text->CharSet);
-    RemoveTrailingEmptyLine(text->Body);
-    msg.MessageParts.push_back(std::move(text));
+std::unique_ptr<PartDecoder> readTextPart(MailMessage& msg, PartDecoder& reader, bool& messageEnd) {
+    std::unique_ptr<PartDecoder> next;
+    const QByteArray bytes = readPartBytes(reader, next, messageEnd);
+    auto text = std::make_unique<TextPart>();
+    reader.describePart(*text);
+    text->body = bytesToLines(bytes, text->charset);
+    removeTrailingEmptyLine(text->body);
+    msg.parts.push_back(std::move(text));
     return next;
 }
 
 // The bytes go straight to the attachment's file; a part whose reading
 // fails is released with its file. The part is described once read: a
 // uuencoded block knows its scheme only from its first data line.
-std::unique_ptr<TIdMessageDecoder> ReadAttachmentPart(TIdMessage& msg, TIdMessageDecoder& reader, bool& messageEnd) {
-    auto attachment = std::make_unique<TIdAttachment>();
-    auto next = reader.ReadBody(attachment->CreateStorage(), messageEnd);
-    attachment->FinishStorage();
-    reader.DescribePart(*attachment);
-    msg.MessageParts.push_back(std::move(attachment));
+std::unique_ptr<PartDecoder> readAttachmentPart(MailMessage& msg, PartDecoder& reader, bool& messageEnd) {
+    auto attachment = std::make_unique<AttachmentPart>();
+    auto next = reader.readBody(attachment->createStorage(), messageEnd);
+    attachment->finishStorage();
+    reader.describePart(*attachment);
+    msg.parts.push_back(std::move(attachment));
     return next;
 }
 
 // Body lines outside all parts, and the parts that boundary and "begin" lines start.
-void ReadMultipartOrPlain(TIdMessage& msg, TIdResponseLines& lines) {
-    const TIdCharsetConverter converter = ResolveCharset(msg.CharSet);
+void readMultipartOrPlain(MailMessage& msg, ResponseLines& lines) {
+    const CharsetConverter converter = resolveCharset(msg.charset);
     bool messageEnd = false;
     QByteArray line;
-    while (!messageEnd && lines.ReadLine(line, TIdResponseLines::LineMode::Text)) {
-        std::unique_ptr<TIdMessageDecoder> reader = CheckForStart(msg, lines, line);
+    while (!messageEnd && lines.readLine(line, ResponseLines::LineMode::Text)) {
+        std::unique_ptr<PartDecoder> reader = decoderForLine(msg, lines, line);
         if (!reader) {
-            msg.Body.append(converter.Convert(line).value_or(QString()));
+            msg.body.append(converter.convert(line).value_or(QString()));
             continue;
         }
-        RemoveTrailingEmptyLine(msg.Body);
+        removeTrailingEmptyLine(msg.body);
         while (reader) {
-            reader->ReadHeader();
-            switch (reader->PartType) {
-            case mcptText:
-                reader = ReadTextPart(msg, *reader, messageEnd);
+            reader->readHeader();
+            switch (reader->partType) {
+            case PartType::Text:
+                reader = readTextPart(msg, *reader, messageEnd);
                 break;
-            case mcptAttachment:
-                reader = ReadAttachmentPart(msg, *reader, messageEnd);
+            case PartType::Attachment:
+                reader = readAttachmentPart(msg, *reader, messageEnd);
                 break;
-            case mcptIgnore:
+            case PartType::Ignore:
                 reader.reset();
                 break;
-            case mcptEOF:
+            case PartType::EndOfMessage:
                 reader.reset();
                 messageEnd = true;
                 break;
             }
         }
     }
-    RemoveTrailingEmptyLine(msg.Body);
+    removeTrailingEmptyLine(msg.body);
 }
 
-void ReadSinglePart(TIdMessage& msg, TIdResponseLines& lines, bool encodingUnknown) {
-    msg.IsMsgSinglePartMime = true;
-    auto reader = TIdMessageDecoderMIME::ForEncodedBody(msg, lines);
-    reader->ReadHeader();
+void readSinglePart(MailMessage& msg, ResponseLines& lines, bool encodingUnknown) {
+    msg.isSinglePartMime = true;
+    auto reader = MimePartDecoder::forEncodedBody(msg, lines);
+    reader->readHeader();
     bool messageEnd = false;
-    std::unique_ptr<TIdMessageDecoder> next;  // a part after this one is not read
-    if (reader->PartType == mcptText && !encodingUnknown)
-        msg.Body = BytesToLines(ReadPartBytes(*reader, next, messageEnd), msg.CharSet);
+    std::unique_ptr<PartDecoder> next;  // a part after this one is not read
+    if (reader->partType == PartType::Text && !encodingUnknown)
+        msg.body = bytesToLines(readPartBytes(*reader, next, messageEnd), msg.charset);
     else
-        next = ReadAttachmentPart(msg, *reader, messageEnd);
+        next = readAttachmentPart(msg, *reader, messageEnd);
     // A boundary line may have stopped the part early: what follows up to the
     // end marker is dropped, so the next reply is never read from it.
     QByteArray rest;
-    while (!messageEnd && lines.ReadLine(rest, TIdResponseLines::LineMode::Binary)) {
+    while (!messageEnd && lines.readLine(rest, ResponseLines::LineMode::Binary)) {
     }
 }
 }  // namespace
 
-void ReadMessageBody(TIdMessage& msg, TIdResponseLines& lines) {
-    const QString encoding = EffectiveEncoding(msg);
-    const bool unknown = !encoding.isEmpty() && !IsOneOf(encoding, {"7bit", "quoted-printable", "base64", "8bit", "binary"});
-    const bool multipart = !unknown && msg.Encoding == meMIME && !msg.MIMEBoundary.IsEmpty();
-    const bool plain = msg.Encoding == mePlainText && !IsOneOf(msg.ContentTransferEncoding, {"base64", "quoted-printable"});
+void readMessageBody(MailMessage& msg, ResponseLines& lines) {
+    const QString encoding = effectiveEncoding(msg);
+    const bool unknown = !encoding.isEmpty() && !isOneOf(encoding, {"7bit", "quoted-printable", "base64", "8bit", "binary"});
+    const bool multipart = !unknown && msg.encoding == MessageEncoding::Mime && !msg.boundaries.isEmpty();
+    const bool plain = msg.encoding == MessageEncoding::PlainText && !isOneOf(msg.contentTransferEncoding, {"base64", "quoted-printable"});
     if (multipart || plain)
-        ReadMultipartOrPlain(msg, lines);
+        readMultipartOrPlain(msg, lines);
     else
-        ReadSinglePart(msg, lines, unknown);
+        readSinglePart(msg, lines, unknown);
 }

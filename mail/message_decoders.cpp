@@ -9,96 +9,96 @@
 
 #include <QIODevice>
 
-using LineMode = TIdResponseLines::LineMode;
+using LineMode = ResponseLines::LineMode;
 
-bool IsIdentityEncoding(const QString& encoding) {
-    return SameText(encoding, QLatin1String("7bit")) || SameText(encoding, QLatin1String("8bit")) ||
-           SameText(encoding, QLatin1String("binary"));
+bool isIdentityEncoding(const QString& encoding) {
+    return sameText(encoding, QLatin1String("7bit")) || sameText(encoding, QLatin1String("8bit")) ||
+           sameText(encoding, QLatin1String("binary"));
 }
 
 namespace {
-bool IsMultipart(const QString& contentType) { return IsMediaType(contentType, QStringLiteral("multipart")); }
+bool isMultipart(const QString& contentType) { return isMediaType(contentType, QStringLiteral("multipart")); }
 
 // "--" and the boundary, then "--" for a closing line; nothing else may follow.
-bool IsBoundaryLine(const QByteArray& line, const QString& boundary, bool closing) {
+bool isBoundaryLine(const QByteArray& line, const QString& boundary, bool closing) {
     const qsizetype size = boundary.size() + (closing ? 4 : 2);
     if (line.size() != size || !line.startsWith("--") || (closing && !line.endsWith("--"))) return false;
-    return SameText(BytesAs8Bit(line.sliced(2, boundary.size())), boundary);
+    return sameText(bytesAs8Bit(line.sliced(2, boundary.size())), boundary);
 }
 
-QString SafeFileName(const QString& name) {
-    QString safe = DecodeHeaderWords(name);
+QString safeFileName(const QString& name) {
+    QString safe = decodeHeaderWords(name);
     safe.remove(0, std::max(safe.lastIndexOf(u'/'), safe.lastIndexOf(u'\\')) + 1);
     for (QChar& c : safe)
         if (QStringView(u"\\/:*?\"<>|").contains(c)) c = u'_';
     return safe;
 }
 
-QByteArrayView TrimBytes(QByteArrayView bytes) {
+QByteArrayView trimBytes(QByteArrayView bytes) {
     while (!bytes.isEmpty() && static_cast<unsigned char>(bytes.front()) <= 0x20) bytes = bytes.sliced(1);
     while (!bytes.isEmpty() && static_cast<unsigned char>(bytes.back()) <= 0x20) bytes.chop(1);
     return bytes;
 }
 
 // The content type a part records when its header names none.
-QString DefaultPartType(const TIdMessage& msg) { return msg.Encoding == meMIME ? QStringLiteral("text/plain") : QString(); }
+QString defaultPartType(const MailMessage& msg) { return msg.encoding == MessageEncoding::Mime ? QStringLiteral("text/plain") : QString(); }
 }  // namespace
 
 // MIME part reader
 
-TIdMessageDecoderMIME::TIdMessageDecoderMIME(TIdMessage& msg, TIdResponseLines& lines)
-    : TIdMessageDecoder(msg, lines),
-      BodyEncoded(!msg.ContentTransferEncoding.isEmpty() && !IsMultipart(msg.ContentType) &&
-                  !IsIdentityEncoding(msg.ContentTransferEncoding)),
-      boundary_(msg.MIMEBoundary.Boundary()),
-      parentPart_(msg.MIMEBoundary.ParentPart()) {}
+MimePartDecoder::MimePartDecoder(MailMessage& msg, ResponseLines& lines)
+    : PartDecoder(msg, lines),
+      bodyEncoded(!msg.contentTransferEncoding.isEmpty() && !isMultipart(msg.contentType) &&
+                  !isIdentityEncoding(msg.contentTransferEncoding)),
+      boundary_(msg.boundaries.boundary()),
+      parentPart_(msg.boundaries.parentPart()) {}
 
-std::unique_ptr<TIdMessageDecoderMIME> TIdMessageDecoderMIME::ForEncodedBody(TIdMessage& msg, TIdResponseLines& lines,
+std::unique_ptr<MimePartDecoder> MimePartDecoder::forEncodedBody(MailMessage& msg, ResponseLines& lines,
                                                                              std::optional<QByteArray> firstLine) {
-    auto reader = std::make_unique<TIdMessageDecoderMIME>(msg, lines);
-    reader->BodyEncoded = true;
+    auto reader = std::make_unique<MimePartDecoder>(msg, lines);
+    reader->bodyEncoded = true;
     reader->parentPart_ = -1;
     reader->firstLine_ = std::move(firstLine);
     return reader;
 }
 
-std::unique_ptr<TIdMessageDecoderMIME> TIdMessageDecoderMIME::Ignored(TIdMessage& msg, TIdResponseLines& lines) {
-    auto reader = std::make_unique<TIdMessageDecoderMIME>(msg, lines);
-    reader->PartType = mcptIgnore;
+std::unique_ptr<MimePartDecoder> MimePartDecoder::ignored(MailMessage& msg, ResponseLines& lines) {
+    auto reader = std::make_unique<MimePartDecoder>(msg, lines);
+    reader->partType = PartType::Ignore;
     return reader;
 }
 
-void TIdMessageDecoderMIME::ReadHeader() {
-    if (PartType == mcptIgnore) return;
-    if (BodyEncoded) {
-        Classify(msg_.ContentType, msg_.ContentDisposition);
+void MimePartDecoder::readHeader() {
+    if (partType == PartType::Ignore) return;
+    if (bodyEncoded) {
+        classify(msg_.contentType, msg_.contentDisposition);
         return;
     }
     QByteArray line;
     for (;;) {
-        if (!lines_.ReadLine(line, LineMode::Text)) {
-            PartType = mcptEOF;
+        if (!lines_.readLine(line, LineMode::Text)) {
+            partType = PartType::EndOfMessage;
             return;
         }
         if (line.isEmpty()) break;
-        AddHeaderLine(BytesAs7Bit(line));
+        addHeaderLine(bytesAs7Bit(line));
     }
-    const QString contentType = ContentTypeValue();
-    if (IsMultipart(contentType)) {
-        const QString boundary = HeaderParamValue(contentType, QStringLiteral("boundary"));
+    const QString contentType = contentTypeValue();
+    if (isMultipart(contentType)) {
+        const QString boundary = headerParamValue(contentType, QStringLiteral("boundary"));
         if (!boundary.isEmpty()) boundary_ = boundary;
-        msg_.MIMEBoundary.Push(boundary_, int(msg_.MessageParts.size()));
+        msg_.boundaries.push(boundary_, int(msg_.parts.size()));
     }
-    Classify(contentType, Header(u"Content-Disposition"));
+    classify(contentType, header(u"Content-Disposition"));
 }
 
-void TIdMessageDecoderMIME::AddHeaderLine(const QString& line) {
+void MimePartDecoder::addHeaderLine(const QString& line) {
     const bool folded = line.startsWith(u' ') || line.startsWith(u'\t');
     if (folded && !headers_.isEmpty()) {
-        headers_.last().text += u' ' + TrimLeft(line);
+        headers_.last().text += u' ' + trimLeft(line);
         return;
     }
-    const QString text = folded ? TrimLeft(line) : line;
+    const QString text = folded ? trimLeft(line) : line;
     const qsizetype colon = text.indexOf(u':');
     if (colon < 0) {
         headers_.append({text, false});
@@ -111,86 +111,86 @@ void TIdMessageDecoderMIME::AddHeaderLine(const QString& line) {
     headers_.append({text.left(nameEnd) + u'=' + text.mid(valueStart), true});
 }
 
-QString TIdMessageDecoderMIME::Header(QStringView name) const {
+QString MimePartDecoder::header(QStringView name) const {
     for (const HeaderEntry& entry : headers_) {
         if (!entry.named) continue;
         const qsizetype sign = entry.text.indexOf(u'=');
-        if (SameText(QStringView(entry.text).first(sign), name)) return entry.text.mid(sign + 1);
+        if (sameText(QStringView(entry.text).first(sign), name)) return entry.text.mid(sign + 1);
     }
     return {};
 }
 
-QString TIdMessageDecoderMIME::ContentTypeValue() const {
-    return BodyEncoded ? msg_.ContentType : Header(u"Content-Type");
+QString MimePartDecoder::contentTypeValue() const {
+    return bodyEncoded ? msg_.contentType : header(u"Content-Type");
 }
 
-QString TIdMessageDecoderMIME::TransferEncodingValue() const {
-    return BodyEncoded ? msg_.ContentTransferEncoding : Header(u"Content-Transfer-Encoding");
+QString MimePartDecoder::transferEncodingValue() const {
+    return bodyEncoded ? msg_.contentTransferEncoding : header(u"Content-Transfer-Encoding");
 }
 
-void TIdMessageDecoderMIME::Classify(const QString& contentType, const QString& disposition) {
-    QString name = HeaderParamValue(disposition, QStringLiteral("filename"));
-    if (name.isEmpty()) name = HeaderParamValue(contentType, QStringLiteral("name"));
-    FileName = name.isEmpty() ? QString() : SafeFileName(name);
-    const bool textual = IsMediaType(contentType, QStringLiteral("text")) || IsMultipart(contentType);
-    PartType = textual && !SameText(HeaderMainValue(disposition), QLatin1String("attachment")) ? mcptText
-                                                                                               : mcptAttachment;
+void MimePartDecoder::classify(const QString& contentType, const QString& disposition) {
+    QString name = headerParamValue(disposition, QStringLiteral("filename"));
+    if (name.isEmpty()) name = headerParamValue(contentType, QStringLiteral("name"));
+    fileName = name.isEmpty() ? QString() : safeFileName(name);
+    const bool textual = isMediaType(contentType, QStringLiteral("text")) || isMultipart(contentType);
+    partType = textual && !sameText(headerMainValue(disposition), QLatin1String("attachment")) ? PartType::Text
+                                                                                               : PartType::Attachment;
 }
 
-std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadBody(QIODevice& out, bool& messageEnd) {
-    const QString contentType = ContentTypeValue();
-    QString encoding = TransferEncodingValue();
+std::unique_ptr<PartDecoder> MimePartDecoder::readBody(QIODevice& out, bool& messageEnd) {
+    const QString contentType = contentTypeValue();
+    QString encoding = transferEncodingValue();
     if (encoding.isEmpty()) {
-        if (IsMediaType(contentType, QStringLiteral("application/mac-binhex40")))
+        if (isMediaType(contentType, QStringLiteral("application/mac-binhex40")))
             encoding = QStringLiteral("binhex40");
-        else if (!IsMediaType(contentType, QStringLiteral("application/octet-stream")))
+        else if (!isMediaType(contentType, QStringLiteral("application/octet-stream")))
             encoding = QStringLiteral("7bit");
-    } else if (IsMultipart(contentType) && !IsIdentityEncoding(encoding)) {
+    } else if (isMultipart(contentType) && !isIdentityEncoding(encoding)) {
         encoding.clear();
     }
     enum class Decoder { None, QuotedPrintable, Base64, BinHex } decoder = Decoder::None;
-    if (SameText(encoding, QLatin1String("base64")))
+    if (sameText(encoding, QLatin1String("base64")))
         decoder = Decoder::Base64;
-    else if (SameText(encoding, QLatin1String("quoted-printable")))
+    else if (sameText(encoding, QLatin1String("quoted-printable")))
         decoder = Decoder::QuotedPrintable;
-    else if (SameText(encoding, QLatin1String("binhex40")))
+    else if (sameText(encoding, QLatin1String("binhex40")))
         decoder = Decoder::BinHex;
-    const LineMode mode = decoder == Decoder::None ? (SameText(encoding, QLatin1String("7bit")) ? LineMode::Text
+    const LineMode mode = decoder == Decoder::None ? (sameText(encoding, QLatin1String("7bit")) ? LineMode::Text
                                                                                                 : LineMode::Binary)
                           : decoder == Decoder::BinHex ? LineMode::Binary
                                                        : LineMode::Text;
 
-    TIdBase64LineDecoder base64;
+    Base64LineDecoder base64;
     QByteArray binHexText;
     QByteArray decoded;
     bool firstData = true;
-    std::unique_ptr<TIdMessageDecoder> next;
+    std::unique_ptr<PartDecoder> next;
     QByteArray line;
     for (;;) {
         if (firstLine_) {
             line = std::move(*firstLine_);
             firstLine_.reset();
-        } else if (!lines_.ReadLine(line, mode)) {
+        } else if (!lines_.readLine(line, mode)) {
             messageEnd = true;
             break;
         }
         if (!boundary_.isEmpty()) {
-            if (IsBoundaryLine(line, boundary_, false)) {
-                next = std::make_unique<TIdMessageDecoderMIME>(msg_, lines_);
+            if (isBoundaryLine(line, boundary_, false)) {
+                next = std::make_unique<MimePartDecoder>(msg_, lines_);
                 break;
             }
-            if (IsBoundaryLine(line, boundary_, true)) {
-                msg_.MIMEBoundary.Pop();
+            if (isBoundaryLine(line, boundary_, true)) {
+                msg_.boundaries.pop();
                 break;
             }
         }
         decoded.clear();
         switch (decoder) {
         case Decoder::QuotedPrintable:
-            DecodeQuotedPrintableLine(line, decoded);
+            decodeQuotedPrintableLine(line, decoded);
             break;
         case Decoder::Base64:
-            base64.DecodeLine(line, decoded);
+            base64.decodeLine(line, decoded);
             break;
         case Decoder::BinHex:
             binHexText += line;
@@ -207,118 +207,118 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadBody(QIODevice& ou
         firstData = false;
         out.write(decoded);
     }
-    if (decoder == Decoder::BinHex) DecodeBinHex(binHexText, out);
+    if (decoder == Decoder::BinHex) decodeBinHex(binHexText, out);
     decoded.clear();
-    base64.Finish(decoded);
+    base64.finish(decoded);
     out.write(decoded);
     return next;
 }
 
-void TIdMessageDecoderMIME::DescribePart(TIdMessagePart& part) const {
-    if (BodyEncoded) {
+void MimePartDecoder::describePart(MessagePart& part) const {
+    if (bodyEncoded) {
         // The message's own header describes its encoded body.
-        const QStringList& headers = msg_.Headers;
-        part.ContentType = LookupHeader(headers, QStringLiteral("Content-Type"));
+        const QStringList& headers = msg_.headers;
+        part.contentType = headerValue(headers, QStringLiteral("Content-Type"));
         // The parameter as written: a missing one is not the message's us-ascii default.
-        part.CharSet = HeaderParamValue(part.ContentType, QStringLiteral("charset"));
-        part.ContentTransfer = msg_.ContentTransferEncoding;
-        part.ContentDisposition = msg_.ContentDisposition;
-        part.ContentID = LookupHeader(headers, QStringLiteral("Content-ID"));
-        part.ContentLocation = LookupHeader(headers, QStringLiteral("Content-Location"));
-        part.ContentDescription = LookupHeader(headers, QStringLiteral("Content-Description"));
+        part.charset = headerParamValue(part.contentType, QStringLiteral("charset"));
+        part.contentTransfer = msg_.contentTransferEncoding;
+        part.contentDisposition = msg_.contentDisposition;
+        part.contentId = headerValue(headers, QStringLiteral("Content-ID"));
+        part.contentLocation = headerValue(headers, QStringLiteral("Content-Location"));
+        part.contentDescription = headerValue(headers, QStringLiteral("Content-Description"));
     } else {
-        const QString contentType = Header(u"Content-Type");
-        part.ContentType = contentType;
-        part.CharSet = HeaderParamValue(contentType, QStringLiteral("charset"));
-        part.ContentTransfer = Header(u"Content-Transfer-Encoding");
-        part.ContentDisposition = Header(u"Content-Disposition");
-        part.ContentID = Header(u"Content-ID");
-        part.ContentLocation = Header(u"Content-Location");
-        part.ContentDescription = Header(u"Content-Description");
+        const QString contentType = header(u"Content-Type");
+        part.contentType = contentType;
+        part.charset = headerParamValue(contentType, QStringLiteral("charset"));
+        part.contentTransfer = header(u"Content-Transfer-Encoding");
+        part.contentDisposition = header(u"Content-Disposition");
+        part.contentId = header(u"Content-ID");
+        part.contentLocation = header(u"Content-Location");
+        part.contentDescription = header(u"Content-Description");
         static const QStringList described = {"Content-Type",        "Content-Transfer-Encoding", "Content-Disposition",
                                               "Content-ID",          "Content-Location",          "Content-Description"};
         for (const HeaderEntry& entry : headers_) {
             const QStringView name = entry.named ? QStringView(entry.text).first(entry.text.indexOf(u'=')) : QStringView();
             const bool isDescribed = std::any_of(described.begin(), described.end(),
-                                                 [&](const QString& known) { return SameText(name, known); });
-            if (!isDescribed) part.ExtraHeaders.append(entry.text);
+                                                 [&](const QString& known) { return sameText(name, known); });
+            if (!isDescribed) part.extraHeaders.append(entry.text);
         }
     }
-    if (part.ContentType.isEmpty()) part.ContentType = DefaultPartType(msg_);
-    if (IsMultipart(part.ContentType) && !IsIdentityEncoding(part.ContentTransfer)) part.ContentTransfer.clear();
-    if (part.ContentTransfer.isEmpty() && IsMediaType(part.ContentType, QStringLiteral("application/mac-binhex40")))
-        part.ContentTransfer = QStringLiteral("binhex40");
-    part.FileName = FileName;
-    part.ParentPart = parentPart_;
+    if (part.contentType.isEmpty()) part.contentType = defaultPartType(msg_);
+    if (isMultipart(part.contentType) && !isIdentityEncoding(part.contentTransfer)) part.contentTransfer.clear();
+    if (part.contentTransfer.isEmpty() && isMediaType(part.contentType, QStringLiteral("application/mac-binhex40")))
+        part.contentTransfer = QStringLiteral("binhex40");
+    part.fileName = fileName;
+    part.parentPart = parentPart_;
 }
 
 // Uuencoded block reader
 
-TIdMessageDecoderUUE::TIdMessageDecoderUUE(TIdMessage& msg, TIdResponseLines& lines, const QString& fileName)
-    : TIdMessageDecoder(msg, lines), parentPart_(msg.MIMEBoundary.ParentPart()) {
-    PartType = mcptAttachment;
-    FileName = fileName;
+UuPartDecoder::UuPartDecoder(MailMessage& msg, ResponseLines& lines, const QString& name)
+    : PartDecoder(msg, lines), parentPart_(msg.boundaries.parentPart()) {
+    partType = PartType::Attachment;
+    fileName = name;
 }
 
-std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderUUE::ReadBody(QIODevice& out, bool& messageEnd) {
+std::unique_ptr<PartDecoder> UuPartDecoder::readBody(QIODevice& out, bool& messageEnd) {
     QByteArray line;
-    if (!lines_.ReadLine(line, LineMode::Text)) {
+    if (!lines_.readLine(line, LineMode::Text)) {
         messageEnd = true;
         return nullptr;
     }
     if (line.isEmpty()) return nullptr;
     const unsigned char first = static_cast<unsigned char>(line[0]);
-    TIdUUScheme scheme;
+    UuScheme scheme;
     if (first >= 0x20 && first <= 'U')
-        scheme = TIdUUScheme::UUE;
+        scheme = UuScheme::UUE;
     else if (first == 'h')
-        scheme = TIdUUScheme::XXE;
+        scheme = UuScheme::XXE;
     else
-        throw EIdMessageDecoderError(QStringLiteral("Unrecognized UUE encoding scheme."));
-    scheme_ = scheme == TIdUUScheme::UUE ? QStringLiteral("UUE") : QStringLiteral("XXE");
-    const char fill = UUFillChar(scheme);
+        throw PartDecodeError(QStringLiteral("Unrecognized UUE encoding scheme."));
+    scheme_ = scheme == UuScheme::UUE ? QStringLiteral("UUE") : QStringLiteral("XXE");
+    const char fill = uuFillChar(scheme);
     QByteArray decoded;
     do {
-        const QByteArrayView trimmed = TrimBytes(line);
+        const QByteArrayView trimmed = trimBytes(line);
         if (trimmed.compare("end", Qt::CaseInsensitive) == 0) return nullptr;
         if (trimmed.isEmpty() || line.count(fill) == line.size()) continue;
         decoded.clear();
-        DecodeUULine(line, scheme, decoded);
+        decodeUuLine(line, scheme, decoded);
         out.write(decoded);
-    } while (lines_.ReadLine(line, LineMode::Text));
+    } while (lines_.readLine(line, LineMode::Text));
     messageEnd = true;
     return nullptr;
 }
 
-void TIdMessageDecoderUUE::DescribePart(TIdMessagePart& part) const {
-    part.ContentType = DefaultPartType(msg_);
-    part.ContentTransfer = scheme_;
-    part.FileName = FileName;
-    part.ParentPart = parentPart_;
+void UuPartDecoder::describePart(MessagePart& part) const {
+    part.contentType = defaultPartType(msg_);
+    part.contentTransfer = scheme_;
+    part.fileName = fileName;
+    part.parentPart = parentPart_;
 }
 
 // Where parts start
 
-std::unique_ptr<TIdMessageDecoder> CheckForStart(TIdMessage& msg, TIdResponseLines& lines, const QByteArray& line) {
-    const QString boundary = msg.MIMEBoundary.Boundary();
+std::unique_ptr<PartDecoder> decoderForLine(MailMessage& msg, ResponseLines& lines, const QByteArray& line) {
+    const QString boundary = msg.boundaries.boundary();
     if (!boundary.isEmpty()) {
-        if (IsBoundaryLine(line, boundary, false)) return std::make_unique<TIdMessageDecoderMIME>(msg, lines);
-        if (IsBoundaryLine(line, boundary, true)) {
-            msg.MIMEBoundary.Pop();
-            return TIdMessageDecoderMIME::Ignored(msg, lines);
+        if (isBoundaryLine(line, boundary, false)) return std::make_unique<MimePartDecoder>(msg, lines);
+        if (isBoundaryLine(line, boundary, true)) {
+            msg.boundaries.pop();
+            return MimePartDecoder::ignored(msg, lines);
         }
     }
     // Only a body that is not multipart can be encoded as a whole.
-    const QString& encoding = msg.ContentTransferEncoding;
+    const QString& encoding = msg.contentTransferEncoding;
     const bool encodedBody =
-        SameText(encoding, QLatin1String("base64")) || SameText(encoding, QLatin1String("quoted-printable"));
-    if (encodedBody && !IsMultipart(msg.ContentType)) return TIdMessageDecoderMIME::ForEncodedBody(msg, lines, line);
+        sameText(encoding, QLatin1String("base64")) || sameText(encoding, QLatin1String("quoted-printable"));
+    if (encodedBody && !isMultipart(msg.contentType)) return MimePartDecoder::forEncodedBody(msg, lines, line);
 
     // "begin", a space, three digits of file mode, a space, the file name.
     const bool begins = line.size() >= 10 && QByteArrayView(line).first(6).compare("begin ", Qt::CaseInsensitive) == 0 &&
                         std::isdigit(static_cast<unsigned char>(line[6])) &&
                         std::isdigit(static_cast<unsigned char>(line[7])) &&
                         std::isdigit(static_cast<unsigned char>(line[8])) && line[9] == ' ';
-    if (begins) return std::make_unique<TIdMessageDecoderUUE>(msg, lines, BytesAs8Bit(line.sliced(10)));
+    if (begins) return std::make_unique<UuPartDecoder>(msg, lines, bytesAs8Bit(line.sliced(10)));
     return nullptr;
 }

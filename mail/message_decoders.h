@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail/id_exception.h"
-#include "mail/id_message.h"
+#include "mail/mail_error.h"
+#include "mail/mail_message.h"
 #include "mail/response_lines.h"
 
 #include <memory>
@@ -10,66 +10,66 @@
 class QIODevice;
 
 // 7bit, 8bit and binary: transfer encodings that leave the bytes as they are.
-bool IsIdentityEncoding(const QString& encoding);
+bool isIdentityEncoding(const QString& encoding);
 
-enum TIdMessageCoderPartType { mcptText, mcptAttachment, mcptIgnore, mcptEOF };
+enum class PartType { Text, Attachment, Ignore, EndOfMessage };
 
 // A uuencoded block whose first data line fits neither scheme.
-class EIdMessageDecoderError : public EIdException {
+class PartDecodeError : public NetworkError {
 public:
-    using EIdException::EIdException;
+    using NetworkError::NetworkError;
 };
 
 // Reads one part of a message body from the response lines.
-class TIdMessageDecoder {
+class PartDecoder {
 public:
-    TIdMessageDecoder(TIdMessage& msg, TIdResponseLines& lines) : msg_(msg), lines_(lines) {}
-    virtual ~TIdMessageDecoder() = default;
+    PartDecoder(MailMessage& msg, ResponseLines& lines) : msg_(msg), lines_(lines) {}
+    virtual ~PartDecoder() = default;
 
-    // Reads the part's header, if it has one of its own, and sets PartType and FileName.
-    virtual void ReadHeader() = 0;
+    // Reads the part's header, if it has one of its own, and sets partType and fileName.
+    virtual void readHeader() = 0;
     // Writes the part's decoded bytes to `out` and gives the reader of the
     // part that follows, or none. Sets `messageEnd` when the end marker was read.
-    virtual std::unique_ptr<TIdMessageDecoder> ReadBody(QIODevice& out, bool& messageEnd) = 0;
+    virtual std::unique_ptr<PartDecoder> readBody(QIODevice& out, bool& messageEnd) = 0;
     // Sets what a part records of its header.
-    virtual void DescribePart(TIdMessagePart& part) const = 0;
+    virtual void describePart(MessagePart& part) const = 0;
 
-    TIdMessageCoderPartType PartType = mcptText;
-    QString FileName;
+    PartType partType = PartType::Text;
+    QString fileName;
 
 protected:
-    TIdMessage& msg_;
-    TIdResponseLines& lines_;
+    MailMessage& msg_;
+    ResponseLines& lines_;
 };
 
 // The reader of a MIME part: from the line after its boundary up to the next
 // boundary line, or of the message's own body when that body is encoded.
-class TIdMessageDecoderMIME : public TIdMessageDecoder {
+class MimePartDecoder : public PartDecoder {
 public:
     // A reader of the part whose header follows, bounded by the current boundary.
-    TIdMessageDecoderMIME(TIdMessage& msg, TIdResponseLines& lines);
+    MimePartDecoder(MailMessage& msg, ResponseLines& lines);
     // A reader of the message's own encoded body, whose first line has been read already.
-    static std::unique_ptr<TIdMessageDecoderMIME> ForEncodedBody(TIdMessage& msg, TIdResponseLines& lines,
+    static std::unique_ptr<MimePartDecoder> forEncodedBody(MailMessage& msg, ResponseLines& lines,
                                                                   std::optional<QByteArray> firstLine = {});
     // The mark left by a closing boundary line: nothing to read.
-    static std::unique_ptr<TIdMessageDecoderMIME> Ignored(TIdMessage& msg, TIdResponseLines& lines);
+    static std::unique_ptr<MimePartDecoder> ignored(MailMessage& msg, ResponseLines& lines);
 
-    void ReadHeader() override;
-    std::unique_ptr<TIdMessageDecoder> ReadBody(QIODevice& out, bool& messageEnd) override;
-    void DescribePart(TIdMessagePart& part) const override;
+    void readHeader() override;
+    std::unique_ptr<PartDecoder> readBody(QIODevice& out, bool& messageEnd) override;
+    void describePart(MessagePart& part) const override;
 
-    bool BodyEncoded = false;
+    bool bodyEncoded = false;
 
 private:
     struct HeaderEntry {
         QString text;  // "name=value", or the line as written when it has no colon
         bool named = false;
     };
-    void AddHeaderLine(const QString& line);
-    QString Header(QStringView name) const;
-    QString ContentTypeValue() const;
-    QString TransferEncodingValue() const;
-    void Classify(const QString& contentType, const QString& disposition);
+    void addHeaderLine(const QString& line);
+    QString header(QStringView name) const;
+    QString contentTypeValue() const;
+    QString transferEncodingValue() const;
+    void classify(const QString& contentType, const QString& disposition);
 
     QString boundary_;
     int parentPart_ = -1;
@@ -79,13 +79,13 @@ private:
 
 // The reader of a uuencoded or xxencoded block in a plain body, from its
 // "begin" line to its "end" line; always an attachment.
-class TIdMessageDecoderUUE : public TIdMessageDecoder {
+class UuPartDecoder : public PartDecoder {
 public:
-    TIdMessageDecoderUUE(TIdMessage& msg, TIdResponseLines& lines, const QString& fileName);
+    UuPartDecoder(MailMessage& msg, ResponseLines& lines, const QString& name);
 
-    void ReadHeader() override {}
-    std::unique_ptr<TIdMessageDecoder> ReadBody(QIODevice& out, bool& messageEnd) override;
-    void DescribePart(TIdMessagePart& part) const override;
+    void readHeader() override {}
+    std::unique_ptr<PartDecoder> readBody(QIODevice& out, bool& messageEnd) override;
+    void describePart(MessagePart& part) const override;
 
 private:
     QString scheme_ = QStringLiteral("UUE");
@@ -95,4 +95,4 @@ private:
 // The reader of the part that `line` (a body line outside any part) starts:
 // a boundary line, the first line of an encoded body, a "begin" line; none
 // for an ordinary line. A closing boundary line pops the boundary stack.
-std::unique_ptr<TIdMessageDecoder> CheckForStart(TIdMessage& msg, TIdResponseLines& lines, const QByteArray& line);
+std::unique_ptr<PartDecoder> decoderForLine(MailMessage& msg, ResponseLines& lines, const QByteArray& line);

@@ -1,13 +1,15 @@
 #include "mail/message_parts.h"
 
+#include "mail/mail_error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
-TIdAttachment::TIdAttachment() = default;
-TIdAttachment::~TIdAttachment() = default;
+AttachmentPart::AttachmentPart() = default;
+AttachmentPart::~AttachmentPart() = default;
 
-QIODevice& TIdAttachment::CreateStorage() {
+QIODevice& AttachmentPart::createStorage() {
     // QTemporaryFile creates the file with owner-only access and removes it when destroyed.
     // Qt gives no temporary folder when TMPDIR names a missing one; creating
     // the file there must then fail, not fall back to the root folder.
@@ -18,15 +20,15 @@ QIODevice& TIdAttachment::CreateStorage() {
     if (!file_->open()) {
         const QString reason = file_->errorString();
         file_.reset();
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(pattern, reason));
+        throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(pattern, reason));
     }
     return *file_;
 }
 
-void TIdAttachment::FinishStorage() {
+void AttachmentPart::finishStorage() {
     if (!file_) return;
     file_->close();
-    if (!QFile::exists(file_->fileName())) AttachmentBlocked = true;
+    if (!QFile::exists(file_->fileName())) blocked = true;
 }
 
-QString TIdAttachment::StoredPathName() const { return file_ ? file_->fileName() : QString(); }
+QString AttachmentPart::storedPathName() const { return file_ ? file_->fileName() : QString(); }

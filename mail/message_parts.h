@@ -5,83 +5,75 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <stdexcept>
 
 class QIODevice;
 class QTemporaryFile;
 
 // One part of a message body: a text part or an attachment part.
-class TIdMessagePart {
+class MessagePart {
 public:
-    virtual ~TIdMessagePart() = default;
+    virtual ~MessagePart() = default;
 
-    QString ContentType;
-    QString CharSet;
-    QString ContentTransfer;
-    QString ContentDisposition;
-    QString ContentID;
-    QString ContentLocation;
-    QString ContentDescription;
-    QStringList ExtraHeaders;
-    QString FileName;
-    int ParentPart = -1;
+    QString contentType;
+    QString charset;
+    QString contentTransfer;
+    QString contentDisposition;
+    QString contentId;
+    QString contentLocation;
+    QString contentDescription;
+    QStringList extraHeaders;
+    QString fileName;
+    int parentPart = -1;
 };
 
-class TIdText : public TIdMessagePart {
+class TextPart : public MessagePart {
 public:
-    QStringList Body;
+    QStringList body;
 };
 
 // An attachment's decoded bytes live in a temporary file of their own
 // (owner-only, unique name in the temporary folder), written as they are
 // decoded and deleted when the part is released.
-class TIdAttachment : public TIdMessagePart {
+class AttachmentPart : public MessagePart {
 public:
-    TIdAttachment();
-    ~TIdAttachment() override;
+    AttachmentPart();
+    ~AttachmentPart() override;
 
-    // Creates the file and opens it for writing; throws EFCreateError.
-    QIODevice& CreateStorage();
+    // Creates the file and opens it for writing; throws FileCreateError.
+    QIODevice& createStorage();
     // Closes the file; marks the part blocked when the file is gone already.
-    void FinishStorage();
-    // The file's full name; empty before CreateStorage.
-    QString StoredPathName() const;
+    void finishStorage();
+    // The file's full name; empty before createStorage.
+    QString storedPathName() const;
 
-    bool AttachmentBlocked = false;
+    bool blocked = false;
 
 private:
     std::unique_ptr<QTemporaryFile> file_;
 };
 
-// The platform's file layer failed to create a file.
-class EFCreateError : public std::runtime_error {
-public:
-    explicit EFCreateError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
-};
-
-using TIdMessageParts = std::vector<std::unique_ptr<TIdMessagePart>>;
+using MessageParts = std::vector<std::unique_ptr<MessagePart>>;
 
 // The stack of active multipart boundaries; each remembers the index in
-// MessageParts of the part that opened it (-1 for the message itself).
-struct TIdMIMEBoundaryEntry {
-    QString Boundary;
-    int PartIndex = -1;
+// parts of the part that opened it (-1 for the message itself).
+struct BoundaryEntry {
+    QString boundary;
+    int partIndex = -1;
 };
 
-class TIdMIMEBoundary {
+class BoundaryStack {
 public:
-    void Push(const QString& boundary, int partIndex) { entries_.append({boundary, partIndex}); }
-    void Pop() {
+    void push(const QString& boundary, int partIndex) { entries_.append({boundary, partIndex}); }
+    void pop() {
         if (!entries_.isEmpty()) entries_.removeLast();
     }
-    void Clear() { entries_.clear(); }
-    bool IsEmpty() const { return entries_.isEmpty(); }
-    int Count() const { return int(entries_.size()); }
+    void clear() { entries_.clear(); }
+    bool isEmpty() const { return entries_.isEmpty(); }
+    int count() const { return int(entries_.size()); }
     // The current boundary; empty when the stack is empty.
-    QString Boundary() const { return entries_.isEmpty() ? QString() : entries_.last().Boundary; }
-    int ParentPart() const { return entries_.isEmpty() ? -1 : entries_.last().PartIndex; }
+    QString boundary() const { return entries_.isEmpty() ? QString() : entries_.last().boundary; }
+    int parentPart() const { return entries_.isEmpty() ? -1 : entries_.last().partIndex; }
 
 private:
-    QList<TIdMIMEBoundaryEntry> entries_;
+    QList<BoundaryEntry> entries_;
 };

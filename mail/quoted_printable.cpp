@@ -1,17 +1,17 @@
 #include "mail/quoted_printable.h"
 
 namespace {
-int HexValue(char c) {
+int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
+bool isLineBreakByte(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
-void DecodeQuotedPrintableLine(QByteArrayView line, QByteArray& out) {
+void decodeQuotedPrintableLine(QByteArrayView line, QByteArray& out) {
     // Blanks before the line break are transport padding, never data.
     while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t')) line.chop(1);
     QByteArray text = line.toByteArray() + "\r\n";
@@ -26,15 +26,15 @@ void DecodeQuotedPrintableLine(QByteArrayView line, QByteArray& out) {
             continue;
         }
         const char next = text[i + 1];  // never past the end: the text ends in CR LF
-        if (IsLineBreakByte(next)) {
+        if (isLineBreakByte(next)) {
             // A soft line break: the "=" and the break vanish.
             ++i;
-            if (i + 1 < size && IsLineBreakByte(text[i + 1])) ++i;
+            if (i + 1 < size && isLineBreakByte(text[i + 1])) ++i;
             continue;
         }
-        const int high = HexValue(next);
+        const int high = hexValue(next);
         if (high < 0) continue;  // a stray "=" is dropped; the byte after it is read as usual
-        const int low = i + 2 < size ? HexValue(text[i + 2]) : -1;
+        const int low = i + 2 < size ? hexValue(text[i + 2]) : -1;
         if (low < 0) {
             *bytes++ = char(high);
             i += 1;

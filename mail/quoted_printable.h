@@ -5,4 +5,4 @@
 
 // Decodes one quoted-printable body line, taken as followed by CR LF, and
 // appends its bytes to `out`. A line ending in "=" continues on the next line.
-void DecodeQuotedPrintableLine(QByteArrayView line, QByteArray& out);
+void decodeQuotedPrintableLine(QByteArrayView line, QByteArray& out);

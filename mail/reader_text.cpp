@@ -1,8 +1,8 @@
 #include "mail/reader_text.h"
 
-QStringList ReaderText(const TIdMessage& msg) {
+QStringList readerText(const MailMessage& msg) {
     QStringList lines;
-    for (const auto& part : msg.MessageParts)
-        if (const auto* text = dynamic_cast<const TIdText*>(part.get())) lines += text->Body;
-    return lines.isEmpty() ? msg.Body : lines;
+    for (const auto& part : msg.parts)
+        if (const auto* text = dynamic_cast<const TextPart*>(part.get())) lines += text->body;
+    return lines.isEmpty() ? msg.body : lines;
 }

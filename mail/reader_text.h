@@ -1,10 +1,10 @@
 #pragma once
 
-#include "mail/id_message.h"
+#include "mail/mail_message.h"
 
 #include <QStringList>
 
 // The lines the reader shows for a retrieved message: the lines of every
 // text part in part order, or the message's own Body when no text part gave
 // a line. Attachments are never shown.
-QStringList ReaderText(const TIdMessage& msg);
+QStringList readerText(const MailMessage& msg);

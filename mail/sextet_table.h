@@ -7,7 +7,7 @@
 constexpr signed char NotInAlphabet = -1;
 using SextetTable = std::array<signed char, 256>;
 
-constexpr SextetTable MakeSextetTable(const char (&alphabet)[65]) {
+constexpr SextetTable makeSextetTable(const char (&alphabet)[65]) {
     SextetTable table{};
     table.fill(NotInAlphabet);
     for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);

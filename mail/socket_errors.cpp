@@ -1,6 +1,6 @@
 #include "mail/socket_errors.h"
 
-#include "mail/id_exception.h"
+#include "mail/mail_error.h"
 
 #include <cerrno>
 #include <utility>
@@ -48,24 +48,24 @@ constexpr std::pair<int, int> kErrnoCodes[] = {
 
 }  // namespace
 
-QString SocketErrorText(int code) {
+QString socketErrorText(int code) {
     for (const CodeText& entry : kTexts)
         if (entry.code == code) return QString::fromLatin1(entry.text);
     return {};
 }
 
-int SocketErrorFromErrno(int error) {
+int socketErrorFromErrno(int error) {
     for (const auto& [posix, code] : kErrnoCodes)
         if (posix == error) return code;
     return error;
 }
 
-bool IsConnectionLostError(int code) { return code == 10053 || code == 10054 || code == 10058; }
+bool isConnectionLostError(int code) { return code == 10053 || code == 10054 || code == 10058; }
 
-EIdSocketError::EIdSocketError(int code)
-    : EIdException(QStringLiteral("Socket Error # %1\r\n%2").arg(code).arg(SocketErrorText(code))), code_(code) {}
+SocketError::SocketError(int code)
+    : NetworkError(QStringLiteral("Socket Error # %1\r\n%2").arg(code).arg(socketErrorText(code))), code_(code) {}
 
-void RaiseSocketError(int code) {
-    if (code == 10038) throw EIdNotASocket();
-    throw EIdSocketError(code);
+void raiseSocketError(int code) {
+    if (code == 10038) throw NotASocketError();
+    throw SocketError(code);
 }

@@ -8,10 +8,10 @@ constexpr int WsaHostNotFound = 11001;
 constexpr int WsaTimedOut = 10060;
 
 // The text for a Windows Sockets error code; empty for a code without one.
-QString SocketErrorText(int code);
+QString socketErrorText(int code);
 
 // The Windows Sockets code for a POSIX errno value (an unknown value keeps its number).
-int SocketErrorFromErrno(int error);
+int socketErrorFromErrno(int error);
 
 // True for the codes that mean the peer or the network ended the connection.
-bool IsConnectionLostError(int code);
+bool isConnectionLostError(int code);

@@ -2,7 +2,7 @@
 
 #include <QIODevice>
 
-bool TIdStreamResponseLines::ReadLine(QByteArray& line, LineMode) {
+bool StreamResponseLines::readLine(QByteArray& line, LineMode) {
     line.clear();
     if (ended_ || device_.atEnd()) {
         ended_ = true;

@@ -10,11 +10,11 @@ class QIODevice;
 // The device is read line by line, so a large message is never held whole.
 // A bare LF counts as CR LF, as a POP3 server sends a file stored with Unix
 // line ends; a lone CR stays inside its line.
-class TIdStreamResponseLines : public TIdResponseLines {
+class StreamResponseLines : public ResponseLines {
 public:
-    explicit TIdStreamResponseLines(QIODevice& device) : device_(device) {}
+    explicit StreamResponseLines(QIODevice& device) : device_(device) {}
 
-    bool ReadLine(QByteArray& line, LineMode mode) override;
+    bool readLine(QByteArray& line, LineMode mode) override;
 
 private:
     QIODevice& device_;

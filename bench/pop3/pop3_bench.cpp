@@ -3,9 +3,9 @@
 // reader does) against a local Dovecot, in plain text, with STLS and with TLS
 // from the first byte, and prints the medians beside those of Python's
 // poplib doing the same work against the same server in the same run.
-#include "mail/id_message.h"
-#include "mail/id_pop3.h"
-#include "mail/id_ssl_openssl.h"
+#include "mail/mail_message.h"
+#include "mail/pop3_client.h"
+#include "mail/tls_transport.h"
 #include "support/dovecot_server.h"
 
 #include <QCoreApplication>
@@ -68,23 +68,23 @@ double MedianMs(int runs, const std::function<void()>& work) {
 class Session {
 public:
     Session(const DovecotServer& server, const Mode& mode, const QString& login) {
-        tls_.SSLOptions = TIdSSLOptions::ForMailboxes();
-        client_.SetHost(server.host());
-        client_.SetPort(mode.port);
-        client_.Username = login;
-        client_.Password = "bench";
+        tls_.options = TlsOptions::forMailboxes();
+        client_.setHost(server.host());
+        client_.setPort(mode.port);
+        client_.setUsername(login);
+        client_.setPassword("bench");
         if (mode.ssl) {
-            client_.SetIOHandler(&tls_);
-            client_.SetUseTLS(TIdPOP3::TLSModeForMailbox(true, mode.port));
+            client_.setTransport(&tls_);
+            client_.setTlsMode(Pop3Client::tlsModeForMailbox(true, mode.port));
         }
-        client_.Connect();
+        client_.connect();
     }
-    ~Session() { client_.Disconnect(); }
-    TIdPOP3& client() { return client_; }
+    ~Session() { client_.disconnect(); }
+    Pop3Client& client() { return client_; }
 
 private:
-    TIdSSLIOHandlerSocketOpenSSL tls_;
-    TIdPOP3 client_;
+    TlsTransport tls_;
+    Pop3Client client_;
 };
 
 }  // namespace
@@ -102,15 +102,15 @@ int main(int argc, char** argv) {
     for (const Mode& mode : kModes) {
         ours[QStringLiteral("check %1").arg(mode.name)] = MedianMs(kCheckRuns, [&] {
             Session session(server, mode, "check");
-            session.client().CheckMessages();
+            session.client().messageCount();
         });
         ours[QStringLiteral("list %1").arg(mode.name)] = MedianMs(kListRuns, [&] {
             Session session(server, mode, "list");
-            TIdMessage msg;
-            const int count = session.client().CheckMessages();
+            MailMessage msg;
+            const int count = session.client().messageCount();
             for (int number = 1; number <= count; ++number) {
-                session.client().RetrieveMsgSize(number);
-                session.client().RetrieveHeader(number, msg);
+                session.client().messageSize(number);
+                session.client().retrieveHeader(number, msg);
             }
         });
     }

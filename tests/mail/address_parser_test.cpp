@@ -5,14 +5,14 @@
 namespace {
 
 QString Entries(const char* value) {
-    TIdEMailAddressList list{{"stale", "stale@host"}};
-    ParseAddressList(QString::fromUtf8(value), list);
+    EmailAddressList list{{"stale", "stale@host"}};
+    parseAddressList(QString::fromUtf8(value), list);
     QStringList shown;
-    for (const TIdEMailAddressItem& item : list) shown << "[" + item.Name + "|" + item.Address + "]";
+    for (const EmailAddress& item : list) shown << "[" + item.name + "|" + item.address + "]";
     return shown.join(u' ');
 }
 
-TEST(ParseAddressList, SplitsAndParsesAsTheLenientRulesSay) {
+TEST(parseAddressList, SplitsAndParsesAsTheLenientRulesSay) {
     struct Case {
         const char* value;
         const char* expected;
@@ -52,11 +52,11 @@ TEST(ParseAddressList, SplitsAndParsesAsTheLenientRulesSay) {
     for (const Case& c : cases) EXPECT_EQ(Entries(c.value), c.expected) << c.value;
 }
 
-TEST(UnquoteName, TakesTheTextBetweenTheFirstTwoQuotes) {
-    EXPECT_EQ(UnquoteName("\"John Doe\" extra"), "John Doe");
-    EXPECT_EQ(UnquoteName("\"open"), "open");
-    EXPECT_EQ(UnquoteName("John \"Q\""), "John \"Q\"");
-    EXPECT_EQ(UnquoteName(""), "");
+TEST(unquoteName, TakesTheTextBetweenTheFirstTwoQuotes) {
+    EXPECT_EQ(unquoteName("\"John Doe\" extra"), "John Doe");
+    EXPECT_EQ(unquoteName("\"open"), "open");
+    EXPECT_EQ(unquoteName("John \"Q\""), "John \"Q\"");
+    EXPECT_EQ(unquoteName(""), "");
 }
 
 }  // namespace

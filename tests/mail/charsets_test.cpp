@@ -5,13 +5,13 @@
 
 namespace {
 
-QString Described(const TIdCharsetConverter& converter) {
+QString Described(const CharsetConverter& converter) {
     switch (converter.kind()) {
-    case TIdCharsetConverter::Kind::Latin1: return "latin1";
-    case TIdCharsetConverter::Kind::Ascii: return "ascii";
-    case TIdCharsetConverter::Kind::Utf8: return "utf8";
-    case TIdCharsetConverter::Kind::Icu: return "icu " + QString::fromLatin1(converter.name());
-    case TIdCharsetConverter::Kind::Iconv: return "iconv " + QString::fromLatin1(converter.name());
+    case CharsetConverter::Kind::Latin1: return "latin1";
+    case CharsetConverter::Kind::Ascii: return "ascii";
+    case CharsetConverter::Kind::Utf8: return "utf8";
+    case CharsetConverter::Kind::Icu: return "icu " + QString::fromLatin1(converter.name());
+    case CharsetConverter::Kind::Iconv: return "iconv " + QString::fromLatin1(converter.name());
     }
     return {};
 }
@@ -163,20 +163,20 @@ constexpr const char* ServedCodePages = R"(37 icu ibm-37
 65000 icu UTF-7
 65001 utf8)";
 
-TEST(CharsetTable, EveryCodePageAndTheConverterThatServesIt) {
+TEST(charsetTable, EveryCodePageAndTheConverterThatServesIt) {
     std::set<int> codePages;
-    for (const CharsetName& entry : CharsetTable()) codePages.insert(entry.codePage);
+    for (const CharsetName& entry : charsetTable()) codePages.insert(entry.codePage);
     QStringList lines;
     for (const int codePage : codePages) {
-        const TIdCharsetConverter converter = ConverterForCodePage(codePage);
+        const CharsetConverter converter = converterForCodePage(codePage);
         lines << QString::number(codePage) + " " + Described(converter);
-        EXPECT_TRUE(converter.Convert("Mail 0123 \x80\xA4\xFF").has_value()) << codePage;
+        EXPECT_TRUE(converter.convert("Mail 0123 \x80\xA4\xFF").has_value()) << codePage;
     }
     EXPECT_EQ(lines.join('\n'), ServedCodePages);
-    EXPECT_EQ(CharsetTable().size(), 404u);
+    EXPECT_EQ(charsetTable().size(), 404u);
 }
 
-TEST(ResolveCharset, NamesAreMatchedWholeAndWithoutCase) {
+TEST(resolveCharset, NamesAreMatchedWholeAndWithoutCase) {
     struct Case {
         const char* name;
         int codePage;
@@ -186,10 +186,10 @@ TEST(ResolveCharset, NamesAreMatchedWholeAndWithoutCase) {
         {"cp1251", 0},         {"latin-1", 0},   {"sjis", 0},        {"ISO-8859-16", 0},    {"", 0},
         {"windows-1258", 1258}, {"x-mac-croatian", 10082}, {"UNICODEFFFE", 1201},
     };
-    for (const Case& c : cases) EXPECT_EQ(CharsetCodePage(QString::fromLatin1(c.name)), c.codePage) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(charsetCodePage(QString::fromLatin1(c.name)), c.codePage) << c.name;
 }
 
-TEST(ResolveCharset, ConvertsBytesByTheNamedCharset) {
+TEST(resolveCharset, ConvertsBytesByTheNamedCharset) {
     struct Case {
         const char* charset;
         QByteArray bytes;
@@ -216,8 +216,8 @@ TEST(ResolveCharset, ConvertsBytesByTheNamedCharset) {
         {"IBM037", "\xC8\x89", u"Hi"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ResolveCharset(c.charset).Convert(c.bytes), QString::fromUtf16(c.expected)) << c.charset;
-    EXPECT_EQ(ResolveCharset("koi8-r").ConvertByteText(QString::fromUtf16(u"\u00F0\u00D2")), "Пр");
+        EXPECT_EQ(resolveCharset(c.charset).convert(c.bytes), QString::fromUtf16(c.expected)) << c.charset;
+    EXPECT_EQ(resolveCharset("koi8-r").convertByteText(QString::fromUtf16(u"\u00F0\u00D2")), "Пр");
 }
 
 }  // namespace

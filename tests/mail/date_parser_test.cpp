@@ -14,11 +14,11 @@ protected:
     PinnedTimeZone zone{"XST-2"};
 
     static QString Local(const char* value) {
-        return MailDateToLocal(QString::fromUtf8(value)).toString("yyyy-MM-dd HH:mm:ss.zzz");
+        return mailDateToLocal(QString::fromUtf8(value)).toString("yyyy-MM-dd HH:mm:ss.zzz");
     }
 };
 
-TEST_F(MailDate, LocalOffsetComesFromTheTimeZone) { EXPECT_EQ(LocalUtcOffset(), 120); }
+TEST_F(MailDate, LocalOffsetComesFromTheTimeZone) { EXPECT_EQ(localUtcOffset(), 120); }
 
 TEST_F(MailDate, ReadsTheWrittenFormsAndMovesThemToLocalTime) {
     struct Case {
@@ -96,7 +96,7 @@ TEST_F(MailDate, UnreadableOrInvalidValuesGiveTheEmptyDate) {
         "Tue,",
     };
     for (const char* value : values) EXPECT_EQ(Local(value), "1899-12-30 00:00:00.000") << value;
-    EXPECT_EQ(MailDateToLocal(""), EmptyDate());
+    EXPECT_EQ(mailDateToLocal(""), emptyDate());
 }
 
 TEST_F(MailDate, ZoneTableFirstMatchWinsAndUnknownNamesAreZero) {
@@ -109,23 +109,23 @@ TEST_F(MailDate, ZoneTableFirstMatchWinsAndUnknownNamesAreZero) {
         {"", 0},       {"-0000", 0},    {"-05:30", -330}, {"+05:3", 0},     {"+05:300", 0},    {"+0x12", 0},
         {"  +0100 (CET)", 60}, {"+01000", 0}, {"-", 0},  {"+-100", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseZoneOffset(c.zone), c.minutes) << c.zone;
+    for (const Case& c : cases) EXPECT_EQ(parseZoneOffset(c.zone), c.minutes) << c.zone;
 }
 
 TEST_F(MailDate, DifferencesToNowArePlainArithmetic) {
     const QDateTime sent = QDateTime::currentDateTimeUtc().addSecs(-600);
     const QString value = QLocale::c().toString(sent, "ddd, d MMM yyyy HH:mm:ss") + " +0000";
-    const qint64 age = MailDateToLocal(value).msecsTo(QDateTime::currentDateTime());
+    const qint64 age = mailDateToLocal(value).msecsTo(QDateTime::currentDateTime());
     EXPECT_GE(age, 599000);
     EXPECT_LT(age, 660000);
 }
 
 TEST_F(MailDate, ParsedDateKeepsTheTextAfterTheTime) {
-    const auto parsed = ParseMailDate("Tue, 3 Jul 2018 14:05:00 +0200 (CEST)");
+    const auto parsed = parseMailDate("Tue, 3 Jul 2018 14:05:00 +0200 (CEST)");
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->rest, "+0200 (CEST)");
     EXPECT_EQ(parsed->dateTime.toString("yyyy-MM-dd HH:mm:ss"), "2018-07-03 14:05:00");
-    EXPECT_EQ(ParseMailDate("2018-07-03T14:05-0500")->rest, "-0500");
+    EXPECT_EQ(parseMailDate("2018-07-03T14:05-0500")->rest, "-0500");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(LookupHeader, FirstOfRepeatedNamesWinsAndFoldedLinesJoin) {
+TEST(headerValue, FirstOfRepeatedNamesWinsAndFoldedLinesJoin) {
     const QStringList headers{
         "Received: from a",
         "Subject: Hello",
@@ -16,19 +16,19 @@ TEST(LookupHeader, FirstOfRepeatedNamesWinsAndFoldedLinesJoin) {
         "no colon at all",
         "To:   someone  ",
     };
-    EXPECT_EQ(LookupHeader(headers, "subject"), "Hello World again");
-    EXPECT_EQ(LookupHeader(headers, "To"), "someone");
-    EXPECT_EQ(LookupHeader(headers, "X-Empty"), "");
-    EXPECT_EQ(LookupHeader(headers, "Subject "), "spaced");
-    EXPECT_EQ(LookupHeader(headers, "Date"), "");
-    EXPECT_EQ(LookupHeader(headers, "no colon at all"), "");
+    EXPECT_EQ(headerValue(headers, "subject"), "Hello World again");
+    EXPECT_EQ(headerValue(headers, "To"), "someone");
+    EXPECT_EQ(headerValue(headers, "X-Empty"), "");
+    EXPECT_EQ(headerValue(headers, "Subject "), "spaced");
+    EXPECT_EQ(headerValue(headers, "Date"), "");
+    EXPECT_EQ(headerValue(headers, "no colon at all"), "");
 }
 
-TEST(LookupHeader, SpaceBeforeColonNamesAnotherHeader) {
-    EXPECT_EQ(LookupHeader({"Subject : Hello"}, "Subject"), "");
+TEST(headerValue, SpaceBeforeColonNamesAnotherHeader) {
+    EXPECT_EQ(headerValue({"Subject : Hello"}, "Subject"), "");
 }
 
-TEST(HeaderParamValue, ReadsParametersAsWritten) {
+TEST(headerParamValue, ReadsParametersAsWritten) {
     struct Case {
         const char* value;
         const char* name;
@@ -53,18 +53,18 @@ TEST(HeaderParamValue, ReadsParametersAsWritten) {
         {"a/b", "a/b", ""},
         {"", "charset", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(HeaderParamValue(c.value, c.name), c.expected) << c.value << " / " << c.name;
+    for (const Case& c : cases) EXPECT_EQ(headerParamValue(c.value, c.name), c.expected) << c.value << " / " << c.name;
 }
 
-TEST(HeaderParamValue, RemovalRewritesTheRemainingParameters) {
-    EXPECT_EQ(RemoveHeaderParam(" text/plain ;charset=utf-8;format=flowed", "charset"), "text/plain; format=flowed");
-    EXPECT_EQ(RemoveHeaderParam("multipart/mixed; boundary=\"b1\"", "BOUNDARY"), "multipart/mixed");
-    EXPECT_EQ(RemoveHeaderParam("a/b; name=\"x y\\\"z\"; charset=x", "charset"), "a/b; name=\"x y\\\"z\"");
-    EXPECT_EQ(RemoveHeaderParam("a/b; name=\"a/b\"", "charset"), "a/b; name=\"a/b\"");
-    EXPECT_EQ(RemoveHeaderParam("a/b", "charset"), "a/b");
+TEST(headerParamValue, RemovalRewritesTheRemainingParameters) {
+    EXPECT_EQ(removeHeaderParam(" text/plain ;charset=utf-8;format=flowed", "charset"), "text/plain; format=flowed");
+    EXPECT_EQ(removeHeaderParam("multipart/mixed; boundary=\"b1\"", "BOUNDARY"), "multipart/mixed");
+    EXPECT_EQ(removeHeaderParam("a/b; name=\"x y\\\"z\"; charset=x", "charset"), "a/b; name=\"x y\\\"z\"");
+    EXPECT_EQ(removeHeaderParam("a/b; name=\"a/b\"", "charset"), "a/b; name=\"a/b\"");
+    EXPECT_EQ(removeHeaderParam("a/b", "charset"), "a/b");
 }
 
-TEST(IsMediaType, TypeOrTypeAndSubtypeWithoutCase) {
+TEST(isMediaType, TypeOrTypeAndSubtypeWithoutCase) {
     struct Case {
         const char* value;
         const char* type;
@@ -74,18 +74,18 @@ TEST(IsMediaType, TypeOrTypeAndSubtypeWithoutCase) {
         {"texts/plain", "text", false},          {"text", "text", false},            {"text/", "text", true},
         {"", "", false},                         {" multipart/mixed ", "multipart", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsMediaType(c.value, c.type), c.expected) << c.value << " / " << c.type;
+    for (const Case& c : cases) EXPECT_EQ(isMediaType(c.value, c.type), c.expected) << c.value << " / " << c.type;
 }
 
-TEST(BracketMessageId, EnsuresBothBrackets) {
-    EXPECT_EQ(BracketMessageId(""), "");
-    EXPECT_EQ(BracketMessageId("a@b"), "<a@b>");
-    EXPECT_EQ(BracketMessageId("<a@b>"), "<a@b>");
-    EXPECT_EQ(BracketMessageId("<a@b"), "<a@b>");
-    EXPECT_EQ(BracketMessageId("a@b>"), "<a@b>");
+TEST(bracketMessageId, EnsuresBothBrackets) {
+    EXPECT_EQ(bracketMessageId(""), "");
+    EXPECT_EQ(bracketMessageId("a@b"), "<a@b>");
+    EXPECT_EQ(bracketMessageId("<a@b>"), "<a@b>");
+    EXPECT_EQ(bracketMessageId("<a@b"), "<a@b>");
+    EXPECT_EQ(bracketMessageId("a@b>"), "<a@b>");
 }
 
-TEST(DecodeHeaderWords, DecodesEachWordWithItsCharset) {
+TEST(decodeHeaderWords, DecodesEachWordWithItsCharset) {
     struct Case {
         const char* text;
         const char16_t* expected;
@@ -116,7 +116,7 @@ TEST(DecodeHeaderWords, DecodesEachWordWithItsCharset) {
         {"", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecodeHeaderWords(QString::fromUtf8(c.text)), QString::fromUtf16(c.expected)) << c.text;
+        EXPECT_EQ(decodeHeaderWords(QString::fromUtf8(c.text)), QString::fromUtf16(c.expected)) << c.text;
 }
 
 }  // namespace
@@ -124,33 +124,33 @@ TEST(DecodeHeaderWords, DecodesEachWordWithItsCharset) {
 namespace {
 
 // Many words without an encoded one, or one long broken word: each is looked at once.
-TEST(DecodeHeaderWords, LongHeadersDecodeInOnePass) {
+TEST(decodeHeaderWords, LongHeadersDecodeInOnePass) {
     const QString words = QString("a ").repeated(200000);
-    EXPECT_EQ(DecodeHeaderWords(words), words);
+    EXPECT_EQ(decodeHeaderWords(words), words);
     const QString broken = QString("=?a").repeated(100000) + " =?utf-8?Q?ok?=";
-    EXPECT_TRUE(DecodeHeaderWords(broken).endsWith(" ok"));
+    EXPECT_TRUE(decodeHeaderWords(broken).endsWith(" ok"));
     const QString adjacent = QString("=?utf-8?Q?ab?=").repeated(20000);
-    EXPECT_EQ(DecodeHeaderWords(adjacent), QString("ab").repeated(20000));
+    EXPECT_EQ(decodeHeaderWords(adjacent), QString("ab").repeated(20000));
 }
 
 }  // namespace
 
 namespace {
 
-TEST(LookupHeader, ManyFoldedLinesJoinInOnePass) {
+TEST(headerValue, ManyFoldedLinesJoinInOnePass) {
     QStringList headers{"Subject:"};
     for (int i = 0; i < 100000; ++i) headers << (i % 2 ? " x" : "\t ");
-    EXPECT_EQ(LookupHeader(headers, "Subject"), QString(" x").repeated(50000).mid(1));
+    EXPECT_EQ(headerValue(headers, "Subject"), QString(" x").repeated(50000).mid(1));
 }
 
 }  // namespace
 
 namespace {
 
-TEST(HeaderParamValue, ManyParametersReadInOnePass) {
+TEST(headerParamValue, ManyParametersReadInOnePass) {
     const QString value = "a/b" + QString("; x=\"1\"").repeated(100000) + "; charset=utf-8";
-    EXPECT_EQ(HeaderParamValue(value, "charset"), "utf-8");
-    EXPECT_EQ(RemoveHeaderParam(value, "x"), "a/b; charset=utf-8");
+    EXPECT_EQ(headerParamValue(value, "charset"), "utf-8");
+    EXPECT_EQ(removeHeaderParam(value, "x"), "a/b; charset=utf-8");
 }
 
 }  // namespace

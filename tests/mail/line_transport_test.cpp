@@ -1,6 +1,6 @@
-#include "mail/id_anti_freeze.h"
-#include "mail/id_exception.h"
-#include "mail/id_tcp_client.h"
+#include "mail/network_wait_hook.h"
+#include "mail/mail_error.h"
+#include "mail/tcp_client.h"
 #include "support/exception_message.h"
 #include "support/scripted_pop3_server.h"
 
@@ -32,14 +32,14 @@ int BoundLoopbackSocket(sockaddr_in& address) {
 // A plain line connection to a scripted server, with short time-outs.
 struct Connection {
     explicit Connection(Server& server, int readTimeout = 300) {
-        client.SetHost("127.0.0.1");
-        client.SetPort(server.port());
-        client.SetConnectTimeout(2000);
-        client.SetReadTimeout(readTimeout);
-        client.Connect();
+        client.setHost("127.0.0.1");
+        client.setPort(server.port());
+        client.setConnectTimeout(2000);
+        client.setReadTimeout(readTimeout);
+        client.connect();
     }
-    TIdIOHandlerStack& io() { return *client.IOHandler(); }
-    TIdTCPClientCustom client;
+    LineTransport& io() { return *client.transport(); }
+    TcpClient client;
 };
 
 TEST(LineTransportTest, LineLengthLimitCountsTheCarriageReturn) {
@@ -55,92 +55,92 @@ TEST(LineTransportTest, LineLengthLimitCountsTheCarriageReturn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.size());
-        Server server({Server::Send(c.line)});
+        Server server({Server::send(c.line)});
         Connection connection(server);
         if (c.accepted)
-            EXPECT_EQ(connection.io().ReadLn().size(), 16384 - (c.line.endsWith("\r\n") ? 1 : 0));
+            EXPECT_EQ(connection.io().readLine().size(), 16384 - (c.line.endsWith("\r\n") ? 1 : 0));
         else
-            EXPECT_EQ(MessageOf<EIdReadLnMaxLineLengthExceeded>([&] { connection.io().ReadLn(); }), "Max line length exceeded.");
+            EXPECT_EQ(MessageOf<LineTooLongError>([&] { connection.io().readLine(); }), "Max line length exceeded.");
     }
 }
 
 TEST(LineTransportTest, LinesEndAtLineFeedAndKeepInnerCarriageReturns) {
-    Server server({Server::Send("bare\nmid\rdle\r\n\xC3 byte\r\n  \t \r\n\r\n  status  \r\n")});
+    Server server({Server::send("bare\nmid\rdle\r\n\xC3 byte\r\n  \t \r\n\r\n  status  \r\n")});
     Connection connection(server);
-    EXPECT_EQ(connection.io().ReadLn(), "bare");
-    EXPECT_EQ(connection.io().ReadLn(), "mid\rdle");
-    EXPECT_EQ(connection.io().ReadLn(), QString(QChar(0xFFFD)) + " byte");
-    EXPECT_EQ(connection.io().ReadLnWait(), "status") << "blank status lines are skipped";
-    EXPECT_EQ(MessageOf<EIdReadTimeout>([&] { connection.io().ReadLnWait(); }), "Read timed out.");
+    EXPECT_EQ(connection.io().readLine(), "bare");
+    EXPECT_EQ(connection.io().readLine(), "mid\rdle");
+    EXPECT_EQ(connection.io().readLine(), QString(QChar(0xFFFD)) + " byte");
+    EXPECT_EQ(connection.io().readStatusLine(), "status") << "blank status lines are skipped";
+    EXPECT_EQ(MessageOf<ReadTimeoutError>([&] { connection.io().readStatusLine(); }), "Read timed out.");
 }
 
 TEST(LineTransportTest, WritesSevenBitAscii) {
     Server server({});
     {
         Connection connection(server);
-        connection.io().WriteLn(QString::fromUtf8("PASS pé"));
-        connection.client.Disconnect();
+        connection.io().writeLine(QString::fromUtf8("PASS pé"));
+        connection.client.disconnect();
     }
     EXPECT_EQ(server.receivedWhenDone(), QStringList({"PASS p?"}));
 }
 
 TEST(LineTransportTest, DotTerminatedBodies) {
-    Server server({Server::Send("..\r\n.x\r\n\r\n...\r\n.\r\nnext\r\n"
+    Server server({Server::send("..\r\n.x\r\n\r\n...\r\n.\r\nnext\r\n"
                                 "a\n..b\r\n.\r\n")});
     Connection connection(server);
     QStringList lines;
-    connection.io().Capture(lines);
+    connection.io().capture(lines);
     EXPECT_EQ(lines, QStringList({".", ".x", "", ".."}));
-    EXPECT_EQ(connection.io().ReadLn(), "next");
+    EXPECT_EQ(connection.io().readLine(), "next");
     bool terminated = false;
-    EXPECT_EQ(connection.io().ReadLnRFC(terminated), "a");
+    EXPECT_EQ(connection.io().readBodyTextLine(terminated), "a");
     EXPECT_FALSE(terminated);
-    EXPECT_EQ(connection.io().ReadLnRFC(terminated), ".b");
-    connection.io().ReadLnRFC(terminated);
+    EXPECT_EQ(connection.io().readBodyTextLine(terminated), ".b");
+    connection.io().readBodyTextLine(terminated);
     EXPECT_TRUE(terminated);
 }
 
 // Binary lines end only at CR LF: a bare LF inside a body line stays there.
 TEST(LineTransportTest, BinaryBodyLinesEndAtCrLf) {
-    Server server({Server::Send("a\nb\r\n\n\r\n..c\r\n.\r\n")});
+    Server server({Server::send("a\nb\r\n\n\r\n..c\r\n.\r\n")});
     Connection connection(server);
     QByteArray line;
-    const auto binary = TIdResponseLines::LineMode::Binary;
-    ASSERT_TRUE(connection.io().ReadBodyLine(line, binary));
+    const auto binary = ResponseLines::LineMode::Binary;
+    ASSERT_TRUE(connection.io().readBodyLine(line, binary));
     EXPECT_EQ(line, "a\nb");
-    ASSERT_TRUE(connection.io().ReadBodyLine(line, binary));
+    ASSERT_TRUE(connection.io().readBodyLine(line, binary));
     EXPECT_EQ(line, "\n");
-    ASSERT_TRUE(connection.io().ReadBodyLine(line, binary));
+    ASSERT_TRUE(connection.io().readBodyLine(line, binary));
     EXPECT_EQ(line, ".c");
-    EXPECT_FALSE(connection.io().ReadBodyLine(line, binary));
+    EXPECT_FALSE(connection.io().readBodyLine(line, binary));
 }
 
 // A stalled multi-line response ends with "Read timed out." instead of reading on.
 TEST(LineTransportTest, MultiLineReadersEndOnTheReadTimeout) {
-    Server server({Server::Send("line one\r\npartial")});
+    Server server({Server::send("line one\r\npartial")});
     Connection connection(server);
     QStringList lines;
-    EXPECT_EQ(MessageOf<EIdReadTimeout>([&] { connection.io().Capture(lines); }), "Read timed out.");
+    EXPECT_EQ(MessageOf<ReadTimeoutError>([&] { connection.io().capture(lines); }), "Read timed out.");
     EXPECT_EQ(lines, QStringList({"line one"}));
 }
 
 TEST(LineTransportTest, SlowTrickleNeverTimesOut) {
-    Server server({Server::Send("+OK "), Server::Send("slow ", 200), Server::Send("line\r\n", 200)});
+    Server server({Server::send("+OK "), Server::send("slow ", 200), Server::send("line\r\n", 200)});
     Connection connection(server, 350);
-    EXPECT_EQ(connection.io().ReadLnWait(), "+OK slow line");
+    EXPECT_EQ(connection.io().readStatusLine(), "+OK slow line");
 }
 
 TEST(LineTransportTest, PeerClosingMidLineAndConnectedProbe) {
-    Server server({Server::Send("+OK whole\r\n+OK half"), Server::Close(false)});
+    Server server({Server::send("+OK whole\r\n+OK half"), Server::close(false)});
     Connection connection(server, 2000);
-    EXPECT_EQ(connection.io().ReadLn(), "+OK whole");
-    EXPECT_EQ(MessageOf<EIdConnClosedGracefully>([&] { connection.io().ReadLn(); }), "Connection Closed Gracefully.");
+    EXPECT_EQ(connection.io().readLine(), "+OK whole");
+    EXPECT_EQ(MessageOf<ConnectionClosedError>([&] { connection.io().readLine(); }), "Connection Closed Gracefully.");
 
-    Server closing({Server::Close(false)});
+    Server closing({Server::close(false)});
     Connection idle(closing);
     closing.receivedWhenDone();
-    EXPECT_FALSE(idle.client.Connected());
-    EXPECT_EQ(MessageOf<EIdConnClosedGracefully>([&] { idle.io().WriteLn("QUIT"); }), "Connection Closed Gracefully.");
+    EXPECT_FALSE(idle.client.connected());
+    EXPECT_EQ(MessageOf<ConnectionClosedError>([&] { idle.io().writeLine("QUIT"); }), "Connection Closed Gracefully.");
 }
 
 TEST(LineTransportTest, ConnectFailures) {
@@ -148,32 +148,32 @@ TEST(LineTransportTest, ConnectFailures) {
     sockaddr_in address;
     ::close(BoundLoopbackSocket(address));
 
-    TIdTCPClientCustom client;
-    client.SetHost("127.0.0.1");
-    client.SetPort(ntohs(address.sin_port));
-    client.SetConnectTimeout(2000);
+    TcpClient client;
+    client.setHost("127.0.0.1");
+    client.setPort(ntohs(address.sin_port));
+    client.setConnectTimeout(2000);
     try {
-        client.Connect();
+        client.connect();
         FAIL() << "connected to a closed port";
-    } catch (const EIdSocketError& error) {
-        EXPECT_EQ(error.LastError(), 10061);
+    } catch (const SocketError& error) {
+        EXPECT_EQ(error.errorCode(), 10061);
         EXPECT_EQ(error.message(), "Socket Error # 10061\r\nConnection refused.");
     }
-    EXPECT_EQ(client.IOHandler(), nullptr) << "a failed connect releases the implicit transport";
+    EXPECT_EQ(client.transport(), nullptr) << "a failed connect releases the implicit transport";
 
-    client.SetHost("no-such-host.invalid");
-    EXPECT_EQ(MessageOf<EIdSocketError>([&] { client.Connect(); }), "Socket Error # 11001\r\nHost not found.");
-    client.SetHost("");
-    EXPECT_THROW(client.Connect(), EIdHostRequired);
-    client.SetHost("127.0.0.1");
-    client.SetPort(0);
-    EXPECT_THROW(client.Connect(), EIdPortRequired);
+    client.setHost("no-such-host.invalid");
+    EXPECT_EQ(MessageOf<SocketError>([&] { client.connect(); }), "Socket Error # 11001\r\nHost not found.");
+    client.setHost("");
+    EXPECT_THROW(client.connect(), HostRequiredError);
+    client.setHost("127.0.0.1");
+    client.setPort(0);
+    EXPECT_THROW(client.connect(), PortRequiredError);
 }
 
 TEST(LineTransportTest, ConnectWhileConnected) {
     Server server({});
     Connection connection(server);
-    EXPECT_EQ(MessageOf<EIdAlreadyConnected>([&] { connection.client.Connect(); }), "Already connected.");
+    EXPECT_EQ(MessageOf<AlreadyConnectedError>([&] { connection.client.connect(); }), "Already connected.");
 }
 
 TEST(LineTransportTest, SocketErrorMessages) {
@@ -183,36 +183,36 @@ TEST(LineTransportTest, SocketErrorMessages) {
         {10066, "Socket Error # 10066\r\nDirectory not empty"},
         {12345, "Socket Error # 12345\r\n"},
     };
-    for (const auto& [code, message] : cases) EXPECT_EQ(EIdSocketError(code).message(), message);
-    EXPECT_EQ(MessageOf<EIdNotASocket>([] { RaiseSocketError(10038); }),
+    for (const auto& [code, message] : cases) EXPECT_EQ(SocketError(code).message(), message);
+    EXPECT_EQ(MessageOf<NotASocketError>([] { raiseSocketError(10038); }),
               "Socket Error # 10038\r\nSocket operation on non-socket.");
 }
 
-// The anti-freeze runs the application's hook at the idle moments of a wait:
+// The network wait hook runs the application's hook at the idle moments of a wait:
 // every 125 ms of a connect, after every silent 250 ms slice of a read.
-class AntiFreezeTest : public ::testing::Test {
+class NetworkWaitHookTest : public ::testing::Test {
 protected:
     int calls = 0;
     std::function<void()> onIdle;
-    TIdAntiFreeze antiFreeze{[this] {
+    NetworkWaitHook waitHook{[this] {
         ++calls;
         if (onIdle) onIdle();
     }};
 };
 
-TEST_F(AntiFreezeTest, OnlyOnePerProcess) {
-    EXPECT_EQ(MessageOf<EIdException>([] { TIdAntiFreeze second([] {}); }),
-              "Only one TIdAntiFreeze can exist per application.");
+TEST_F(NetworkWaitHookTest, OnlyOnePerProcess) {
+    EXPECT_EQ(MessageOf<NetworkError>([] { NetworkWaitHook second([] {}); }),
+              "Only one NetworkWaitHook can exist per application.");
 }
 
-TEST_F(AntiFreezeTest, SilentReadWaitsServiceTheInterface) {
+TEST_F(NetworkWaitHookTest, SilentReadWaitsServiceTheInterface) {
     Server server({});
     Connection connection(server, 1100);
-    EXPECT_THROW(connection.io().ReadLnWait(), EIdReadTimeout);
+    EXPECT_THROW(connection.io().readStatusLine(), ReadTimeoutError);
     EXPECT_EQ(calls, 5) << "four full slices and the remainder";
 }
 
-TEST_F(AntiFreezeTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
+TEST_F(NetworkWaitHookTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
     // A listener whose backlog is full drops further connection attempts unanswered.
     sockaddr_in address;
     const int listener = BoundLoopbackSocket(address);
@@ -225,12 +225,12 @@ TEST_F(AntiFreezeTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
     }
     usleep(100000);
 
-    TIdTCPClientCustom client;
-    client.SetHost("127.0.0.1");
-    client.SetPort(ntohs(address.sin_port));
-    client.SetConnectTimeout(500);
+    TcpClient client;
+    client.setHost("127.0.0.1");
+    client.setPort(ntohs(address.sin_port));
+    client.setConnectTimeout(500);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(MessageOf<EIdConnectTimeout>([&] { client.Connect(); }), "Connect timed out.");
+    EXPECT_EQ(MessageOf<ConnectTimeoutError>([&] { client.connect(); }), "Connect timed out.");
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_GE(elapsed, std::chrono::milliseconds(450));
     EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
@@ -241,16 +241,16 @@ TEST_F(AntiFreezeTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
 
 // A handler that runs during the wait may close the connection; the waiting
 // read then fails, and no farewell reaches the server.
-TEST_F(AntiFreezeTest, HandlerClosingDuringAWaitEndsTheRead) {
+TEST_F(NetworkWaitHookTest, HandlerClosingDuringAWaitEndsTheRead) {
     Server server({});
     Connection connection(server, 5000);
     onIdle = [&] {
-        connection.io().CloseGracefully();
-        connection.client.Disconnect(true);
+        connection.io().closeGracefully();
+        connection.client.disconnect(true);
     };
-    EXPECT_EQ(MessageOf<EIdConnClosedGracefully>([&] { connection.io().ReadLnWait(); }), "Connection Closed Gracefully.");
+    EXPECT_EQ(MessageOf<ConnectionClosedError>([&] { connection.io().readStatusLine(); }), "Connection Closed Gracefully.");
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(connection.client.Connected());
+    EXPECT_FALSE(connection.client.connected());
     EXPECT_EQ(server.receivedWhenDone(), QStringList());
 }
 

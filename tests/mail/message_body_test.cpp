@@ -11,21 +11,21 @@
 
 namespace {
 
-using LineMode = TIdResponseLines::LineMode;
+using LineMode = ResponseLines::LineMode;
 
 // A RETR response as the connection reads it: lines end at LF (text) or CR LF
 // (binary), ".." loses a dot, "." ends it; lines past the end stay unread.
-class WireLines : public TIdResponseLines {
+class WireLines : public ResponseLines {
 public:
     explicit WireLines(QByteArray wire) : wire_(std::move(wire)) {}
 
-    bool ReadLine(QByteArray& line, LineMode mode) override {
+    bool readLine(QByteArray& line, LineMode mode) override {
         const bool text = mode == LineMode::Text;
         qsizetype end = text ? wire_.indexOf('\n', pos_) : wire_.indexOf("\r\n", pos_);
-        if (end < 0) throw EIdException("Connection Closed Gracefully.");
+        if (end < 0) throw NetworkError("Connection Closed Gracefully.");
         const qsizetype next = end + (text ? 1 : 2);
         if (text && end > pos_ && wire_[end - 1] == '\r') --end;
-        if (end - pos_ > 16384) throw EIdException("Max line length exceeded.");
+        if (end - pos_ > 16384) throw NetworkError("Max line length exceeded.");
         line = wire_.mid(pos_, end - pos_);
         pos_ = next;
         if (line == ".") {
@@ -35,7 +35,7 @@ public:
         if (line.startsWith("..")) line.remove(0, 1);
         return true;
     }
-    QByteArray Unread() const { return wire_.mid(pos_); }
+    QByteArray unread() const { return wire_.mid(pos_); }
 
 private:
     QByteArray wire_;
@@ -43,18 +43,18 @@ private:
 };
 
 // Reads a header and, when an empty line ends it, the body, as a retrieval does.
-void Retrieve(TIdResponseLines& lines, TIdMessage& msg) {
-    msg.Clear();
+void retrieve(ResponseLines& lines, MailMessage& msg) {
+    msg.clear();
     QByteArray line;
-    while (lines.ReadLine(line, LineMode::Text)) {
+    while (lines.readLine(line, LineMode::Text)) {
         if (line.isEmpty()) {
-            msg.ProcessHeaders();
-            ReadMessageBody(msg, lines);
+            msg.parseHeaders();
+            readMessageBody(msg, lines);
             return;
         }
-        msg.Headers.append(BytesAs7Bit(line));
+        msg.headers.append(bytesAs7Bit(line));
     }
-    msg.ProcessHeaders();
+    msg.parseHeaders();
 }
 
 // A message written with LF line ends, "<LF>" for a lone LF and "<NUL>" for a zero byte, as sent on the wire.
@@ -64,18 +64,18 @@ QByteArray Wire(const char* message) {
     return wire + ".\r\n+OK next reply\r\n";
 }
 
-QString Describe(const TIdMessagePart& part) {
-    QStringList fields = {part.ContentType, part.CharSet, part.ContentTransfer, part.FileName,
-                          QString::number(part.ParentPart)};
-    if (!part.ExtraHeaders.isEmpty()) fields << part.ExtraHeaders.join(u',');
-    if (const auto* text = dynamic_cast<const TIdText*>(&part)) return "text | " + fields.join(" | ") + " | " + text->Body.join(" / ");
-    const auto& attachment = dynamic_cast<const TIdAttachment&>(part);
-    return "attachment | " + fields.join(" | ") + " | " + QString::number(QFileInfo(attachment.StoredPathName()).size()) + " bytes";
+QString Describe(const MessagePart& part) {
+    QStringList fields = {part.contentType, part.charset, part.contentTransfer, part.fileName,
+                          QString::number(part.parentPart)};
+    if (!part.extraHeaders.isEmpty()) fields << part.extraHeaders.join(u',');
+    if (const auto* text = dynamic_cast<const TextPart*>(&part)) return "text | " + fields.join(" | ") + " | " + text->body.join(" / ");
+    const auto& attachment = dynamic_cast<const AttachmentPart&>(part);
+    return "attachment | " + fields.join(" | ") + " | " + QString::number(QFileInfo(attachment.storedPathName()).size()) + " bytes";
 }
 
-QStringList DescribeParts(const TIdMessage& msg) {
+QStringList DescribeParts(const MailMessage& msg) {
     QStringList parts;
-    for (const auto& part : msg.MessageParts) parts << Describe(*part);
+    for (const auto& part : msg.parts) parts << Describe(*part);
     return parts;
 }
 
@@ -86,11 +86,11 @@ struct Expected {
     bool singlePart = false;
 };
 
-void ExpectMessage(const TIdMessage& msg, const Expected& expected) {
+void ExpectMessage(const MailMessage& msg, const Expected& expected) {
     EXPECT_EQ(DescribeParts(msg), expected.parts);
-    EXPECT_EQ(msg.Body, expected.body);
-    EXPECT_EQ(ReaderText(msg), expected.readerText);
-    EXPECT_EQ(msg.IsMsgSinglePartMime, expected.singlePart);
+    EXPECT_EQ(msg.body, expected.body);
+    EXPECT_EQ(readerText(msg), expected.readerText);
+    EXPECT_EQ(msg.isSinglePartMime, expected.singlePart);
 }
 
 // Attachment files go to a temporary folder of the test's own, so what stays behind shows.
@@ -150,9 +150,9 @@ TEST_F(MessageBodyTest, FixtureMessages) {
         SCOPED_TRACE(c.file);
         QFile file(QStringLiteral(PENDRAKE_FIXTURES_DIR "/") + c.file);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        TIdStreamResponseLines lines(file);
-        TIdMessage msg;
-        Retrieve(lines, msg);
+        StreamResponseLines lines(file);
+        MailMessage msg;
+        retrieve(lines, msg);
         ExpectMessage(msg, c.expected);
     }
 }
@@ -234,19 +234,19 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WireLines lines(Wire(c.message.constData()));
-        TIdMessage msg;
-        Retrieve(lines, msg);
+        MailMessage msg;
+        retrieve(lines, msg);
         ExpectMessage(msg, c.expected);
-        EXPECT_EQ(lines.Unread(), "+OK next reply\r\n");
+        EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
     }
 }
 
 TEST_F(MessageBodyTest, AHeaderEndingOnTheEndMarkerLeavesTheBodyEmpty) {
     WireLines lines(Wire("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n"));
-    TIdMessage msg;
-    Retrieve(lines, msg);
+    MailMessage msg;
+    retrieve(lines, msg);
     ExpectMessage(msg, {});
-    EXPECT_EQ(lines.Unread(), "+OK next reply\r\n");
+    EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
 }
 
 TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
@@ -262,17 +262,17 @@ TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WireLines lines(Wire((before + c.rest).constData()));
-        TIdMessage msg;
+        MailMessage msg;
         try {
-            Retrieve(lines, msg);
+            retrieve(lines, msg);
             ADD_FAILURE() << "no error";
-        } catch (const EIdException& error) {
+        } catch (const NetworkError& error) {
             EXPECT_EQ(error.message(), c.error);
         }
         EXPECT_EQ(DescribeParts(msg), QStringList{"attachment |  |  | UUE | ok.txt | -1 | 3 bytes"});
-        EXPECT_EQ(msg.Body, QStringList{"first"});
+        EXPECT_EQ(msg.body, QStringList{"first"});
         EXPECT_EQ(TemporaryFiles().size(), 1);  // the failed part's file is gone already
-        msg.Clear();
+        msg.clear();
         EXPECT_EQ(TemporaryFiles(), QStringList());
     }
 }
@@ -280,35 +280,35 @@ TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
 TEST_F(MessageBodyTest, AnAttachmentFileThatCannotBeCreatedFailsTheRetrieval) {
     qputenv("TMPDIR", "/nonexistent-pendrake-temp");
     WireLines lines(Wire("Subject: x\n\nbegin 644 cat.txt\n#0V%T\nend\n"));
-    TIdMessage msg;
+    MailMessage msg;
     try {
-        Retrieve(lines, msg);
+        retrieve(lines, msg);
         ADD_FAILURE() << "no error";
-    } catch (const EFCreateError& error) {
+    } catch (const FileCreateError& error) {
         EXPECT_EQ(error.message(),
                   "Cannot create file \"/nonexistent-pendrake-temp/pendrake-attachment-XXXXXX\". No such file or directory");
     }
-    EXPECT_TRUE(msg.MessageParts.empty());
+    EXPECT_TRUE(msg.parts.empty());
 }
 
 TEST_F(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
     QFile file(QStringLiteral(PENDRAKE_FIXTURES_DIR "/nested_mixed_with_pdf.eml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    TIdStreamResponseLines lines(file);
-    TIdMessage msg;
-    Retrieve(lines, msg);
-    ASSERT_EQ(msg.MessageParts.size(), 4u);
-    const auto& attachment = dynamic_cast<const TIdAttachment&>(*msg.MessageParts[3]);
-    const QString path = attachment.StoredPathName();
+    StreamResponseLines lines(file);
+    MailMessage msg;
+    retrieve(lines, msg);
+    ASSERT_EQ(msg.parts.size(), 4u);
+    const auto& attachment = dynamic_cast<const AttachmentPart&>(*msg.parts[3]);
+    const QString path = attachment.storedPathName();
     QFile stored(path);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(stored.readAll().startsWith("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj"));
     EXPECT_EQ(stored.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                        QFileDevice::WriteUser),
               QFileDevice::Permissions());
-    EXPECT_FALSE(attachment.AttachmentBlocked);
+    EXPECT_FALSE(attachment.blocked);
     EXPECT_EQ(TemporaryFiles(), QStringList{QFileInfo(path).fileName()});
-    msg.Clear();
+    msg.clear();
     EXPECT_EQ(TemporaryFiles(), QStringList());
 }
 

@@ -1,7 +1,7 @@
-#include "mail/id_exception.h"
-#include "mail/id_message.h"
-#include "mail/id_pop3.h"
-#include "mail/id_ssl_openssl.h"
+#include "mail/mail_error.h"
+#include "mail/mail_message.h"
+#include "mail/pop3_client.h"
+#include "mail/tls_transport.h"
 #include "support/dovecot_server.h"
 
 #include <QTemporaryFile>
@@ -23,8 +23,8 @@ const QByteArray kMessage =
     ".dotted line\r\n";
 
 // The TLS transport with its socket in reach, for tests that end a connection the way a peer does.
-struct ReachableTls : TIdSSLIOHandlerSocketOpenSSL {
-    using TIdSSLIOHandlerSocketOpenSSL::Socket;
+struct ReachableTls : TlsTransport {
+    using TlsTransport::socket;
 };
 
 // One Dovecot for the whole suite: a fresh start per test would dominate the run.
@@ -44,24 +44,24 @@ protected:
     }
 
     void configure(quint16 port, bool ssl, const QString& login = "anna", const QString& password = "secret") {
-        client.ResetForNextMailbox();
-        client.SetHost(dovecot->host());
-        client.SetPort(port);
-        client.Username = login;
-        client.Password = password;
+        client.resetForNextMailbox();
+        client.setHost(dovecot->host());
+        client.setPort(port);
+        client.setUsername(login);
+        client.setPassword(password);
         if (ssl) {
-            client.SetIOHandler(&tls);
-            client.SetUseTLS(TIdPOP3::TLSModeForMailbox(true, port));
+            client.setTransport(&tls);
+            client.setTlsMode(Pop3Client::tlsModeForMailbox(true, port));
         }
     }
 
     static DovecotServer* dovecot;
-    TIdPOP3 client;
+    Pop3Client client;
     ReachableTls tls;
 
     void SetUp() override {
         ASSERT_NE(dovecot, nullptr);
-        tls.SSLOptions = TIdSSLOptions::ForMailboxes();
+        tls.options = TlsOptions::forMailboxes();
     }
 };
 
@@ -69,19 +69,19 @@ DovecotServer* Pop3DovecotTest::dovecot = nullptr;
 
 TEST_F(Pop3DovecotTest, PlainSessionCountsListsAndReads) {
     configure(DovecotServer::plainPort(), false);
-    client.Connect();
-    EXPECT_EQ(client.CheckMessages(), 3);
-    EXPECT_EQ(client.RetrieveMsgSize(1), kMessage.size());
-    TIdMessage msg;
-    client.RetrieveHeader(2, msg);
-    EXPECT_EQ(msg.Headers, QStringList({"From: Anna <anna@example.org>", "Subject: First", "Message-ID: <1@example.org>"}));
-    EXPECT_EQ(msg.Subject, "First");
-    ASSERT_TRUE(client.Retrieve(3, msg));
-    EXPECT_EQ(msg.MsgId, "<1@example.org>");
-    EXPECT_EQ(msg.Body, QStringList({"Hello there.", ".dotted line"}));
-    EXPECT_FALSE(client.Retrieve(4, msg));
-    client.Disconnect();
-    EXPECT_FALSE(client.Connected());
+    client.connect();
+    EXPECT_EQ(client.messageCount(), 3);
+    EXPECT_EQ(client.messageSize(1), kMessage.size());
+    MailMessage msg;
+    client.retrieveHeader(2, msg);
+    EXPECT_EQ(msg.headers, QStringList({"From: Anna <anna@example.org>", "Subject: First", "Message-ID: <1@example.org>"}));
+    EXPECT_EQ(msg.subject, "First");
+    ASSERT_TRUE(client.retrieve(3, msg));
+    EXPECT_EQ(msg.messageId, "<1@example.org>");
+    EXPECT_EQ(msg.body, QStringList({"Hello there.", ".dotted line"}));
+    EXPECT_FALSE(client.retrieve(4, msg));
+    client.disconnect();
+    EXPECT_FALSE(client.connected());
 }
 
 // Each secure way in (STLS on the plain port, TLS from the first byte on 995)
@@ -91,76 +91,76 @@ TEST_F(Pop3DovecotTest, SecureSessionsAcceptSelfSignedCertificate) {
     for (const quint16 port : {DovecotServer::plainPort(), DovecotServer::implicitTlsPort(), DovecotServer::plainPort()}) {
         SCOPED_TRACE(port);
         configure(port, true);
-        EXPECT_EQ(client.Port(), port);
-        client.Connect();
-        EXPECT_THROW(client.Connect(), EIdAlreadyConnected);
-        EXPECT_FALSE(tls.PassThrough()) << "a second Connect leaves the session encrypted";
-        EXPECT_EQ(client.CheckMessages(), 3);
-        client.Disconnect();
+        EXPECT_EQ(client.port(), port);
+        client.connect();
+        EXPECT_THROW(client.connect(), AlreadyConnectedError);
+        EXPECT_FALSE(tls.passThrough()) << "a second Connect leaves the session encrypted";
+        EXPECT_EQ(client.messageCount(), 3);
+        client.disconnect();
     }
 }
 
 TEST_F(Pop3DovecotTest, WrongPasswordGivesTheServersText) {
     configure(DovecotServer::noStlsPort(), false, "anna", "wrong");
     try {
-        client.Connect();
+        client.connect();
         FAIL() << "logged in with a wrong password";
-    } catch (const EIdReplyPOP3Error& error) {
+    } catch (const ReplyError& error) {
         EXPECT_EQ(error.message(), "Authentication failed.\r\n");
     }
-    EXPECT_FALSE(client.Connected());
+    EXPECT_FALSE(client.connected());
 }
 
 TEST_F(Pop3DovecotTest, SslMailboxWithoutStlsSendsNoPassword) {
     configure(DovecotServer::noStlsPort(), true);
-    EXPECT_THROW(client.Connect(), EIdTLSClientTLSNegCmdFailed);
-    EXPECT_FALSE(client.Connected());
+    EXPECT_THROW(client.connect(), StlsRefusedError);
+    EXPECT_FALSE(client.connected());
     configure(DovecotServer::noStlsPort(), false);
-    client.Connect();
-    EXPECT_EQ(client.CheckMessages(), 3);
-    client.Disconnect();
+    client.connect();
+    EXPECT_EQ(client.messageCount(), 3);
+    client.disconnect();
 }
 
 TEST_F(Pop3DovecotTest, DeleteTakesEffectAtQuit) {
     dovecot->deliver("bert", kMessage);
     dovecot->deliver("bert", kMessage);
     configure(DovecotServer::plainPort(), true, "bert", "pässwort");
-    EXPECT_THROW(client.Connect(), EIdReplyPOP3Error) << "a non-ASCII password travels as \"?\"";
+    EXPECT_THROW(client.connect(), ReplyError) << "a non-ASCII password travels as \"?\"";
     dovecot->deliver("carl", kMessage);
     dovecot->deliver("carl", kMessage);
     configure(DovecotServer::plainPort(), true, "carl", "pässwort");
-    client.Connect();
-    EXPECT_TRUE(client.Delete(1));
-    EXPECT_FALSE(client.Delete(7));
+    client.connect();
+    EXPECT_TRUE(client.deleteMessage(1));
+    EXPECT_FALSE(client.deleteMessage(7));
     EXPECT_EQ(dovecot->messageCount("carl"), 2);
-    client.Disconnect();
+    client.disconnect();
     EXPECT_EQ(dovecot->messageCount("carl"), 1);
 }
 
 // A server that drops a TLS session without its close alert has closed the
-// connection: Connected says so, and Disconnect then sends and raises nothing.
+// connection: connected() says so, and disconnect() then sends and raises nothing.
 TEST_F(Pop3DovecotTest, TlsSessionDroppedWithoutCloseAlertIsClosed) {
     configure(DovecotServer::plainPort(), true);
-    client.Connect();
-    ::shutdown(tls.Socket(), SHUT_RD);  // every read now meets the end of the stream
-    EXPECT_FALSE(client.Connected());
-    EXPECT_NO_THROW(client.Disconnect());
+    client.connect();
+    ::shutdown(tls.socket(), SHUT_RD);  // every read now meets the end of the stream
+    EXPECT_FALSE(client.connected());
+    EXPECT_NO_THROW(client.disconnect());
 }
 
 // After the server ended the session, the socket's number is free for other
 // files: closing the transport must not write the TLS close alert into them.
 TEST_F(Pop3DovecotTest, ClosingAfterTheServerClosedWritesNowhere) {
     configure(DovecotServer::plainPort(), true);
-    client.Connect();
-    const int socket = tls.Socket();
-    tls.WriteLn("QUIT");
-    EXPECT_EQ(tls.ReadLnWait(), "+OK Logging out.");
-    for (int i = 0; i < 200 && client.Connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(client.Connected());
+    client.connect();
+    const int socket = tls.socket();
+    tls.writeLine("QUIT");
+    EXPECT_EQ(tls.readStatusLine(), "+OK Logging out.");
+    for (int i = 0; i < 200 && client.connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(client.connected());
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     ASSERT_EQ(file.handle(), socket) << "the file reuses the socket's number";
-    client.Disconnect();
+    client.disconnect();
     EXPECT_EQ(file.size(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "mail/id_reply_pop3.h"
+#include "mail/pop3_reply.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -30,11 +30,11 @@ TEST(Pop3ReplyTest, StatusTextAndResponseCode) {
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.lines.join(" | ").toStdString());
-        TIdReplyPOP3 reply;
-        reply.SetReply(c.lines);
-        EXPECT_EQ(reply.Code, c.code);
-        EXPECT_EQ(reply.Text, c.text);
-        EXPECT_EQ(reply.ResponseCode, c.responseCode);
+        Pop3Reply reply;
+        reply.setReply(c.lines);
+        EXPECT_EQ(reply.status, c.code);
+        EXPECT_EQ(reply.text, c.text);
+        EXPECT_EQ(reply.responseCode, c.responseCode);
     }
 }
 
@@ -43,13 +43,13 @@ TEST(Pop3ReplyTest, HyphenRightAfterTheTokenContinuesTheReply) {
         {"+OK ready", true},   {"+OK-more", false}, {"-ERR-more", false}, {"-ERR no-hyphen", true},
         {"+OK", true},         {"word", true},      {"+OK a-b", true},    {"-", true},
     };
-    for (const auto& [line, ends] : cases) EXPECT_EQ(TIdReplyPOP3::EndsReply(line), ends) << line.toStdString();
+    for (const auto& [line, ends] : cases) EXPECT_EQ(Pop3Reply::endsReply(line), ends) << line.toStdString();
 }
 
 TEST(Pop3ReplyTest, FormattedTextEndsEveryLineWithCrLf) {
-    TIdReplyPOP3 reply;
-    reply.SetReply({"-ERR [AUTH] Invalid login"});
-    EXPECT_EQ(reply.FormattedText(), "Invalid login\r\n");
+    Pop3Reply reply;
+    reply.setReply({"-ERR [AUTH] Invalid login"});
+    EXPECT_EQ(reply.formattedText(), "Invalid login\r\n");
 }
 
 // Any text is a reply: lines built from the characters the parser looks at
@@ -63,11 +63,11 @@ TEST(Pop3ReplyTest, AnyLinesParse) {
             QString line;
             for (int length = random.bounded(9); length > 0; --length) line += alphabet[random.bounded(alphabet.size())];
             lines.append(line);
-            TIdReplyPOP3::EndsReply(line);
+            Pop3Reply::endsReply(line);
         }
-        TIdReplyPOP3 reply;
-        reply.SetReply(lines);
-        EXPECT_EQ(reply.Text.size(), lines.size());
+        Pop3Reply reply;
+        reply.setReply(lines);
+        EXPECT_EQ(reply.text.size(), lines.size());
     }
 }
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-QByteArray DecodeQuotedPrintable(const QList<QByteArray>& lines) {
+QByteArray decodeQuotedPrintable(const QList<QByteArray>& lines) {
     QByteArray out;
-    for (const QByteArray& line : lines) DecodeQuotedPrintableLine(line, out);
+    for (const QByteArray& line : lines) decodeQuotedPrintableLine(line, out);
     return out;
 }
 
@@ -31,14 +31,14 @@ TEST(QuotedPrintableTest, LinesDecodeAsOneText) {
         {{"stray=zequal=", "="}, "strayzequal"},
         {{"lone\rCR=\r"}, "lone\rCR\n"},  // "=" drops up to two CR or LF bytes after it
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodeQuotedPrintable(c.lines), c.expected) << c.lines.join('|').toStdString();
+    for (const auto& c : cases) EXPECT_EQ(decodeQuotedPrintable(c.lines), c.expected) << c.lines.join('|').toStdString();
 }
 
-QByteArray DecodeBase64(const QList<QByteArray>& lines) {
-    TIdBase64LineDecoder decoder;
+QByteArray decodeBase64(const QList<QByteArray>& lines) {
+    Base64LineDecoder decoder;
     QByteArray out;
-    for (const QByteArray& line : lines) decoder.DecodeLine(line, out);
-    decoder.Finish(out);
+    for (const QByteArray& line : lines) decoder.decodeLine(line, out);
+    decoder.finish(out);
     return out;
 }
 
@@ -50,7 +50,7 @@ TEST(Base64LinesTest, AnySplitDecodesLikeTheJoinedText) {
         QList<QByteArray> lines;
         for (qsizetype at = 0; at < encoded.size(); at += length) lines.append(encoded.mid(at, length));
         lines.insert(1, QByteArray());  // an empty line contributes nothing
-        EXPECT_EQ(DecodeBase64(lines), data) << "line length " << length;
+        EXPECT_EQ(decodeBase64(lines), data) << "line length " << length;
     }
 }
 
@@ -68,37 +68,37 @@ TEST(Base64LinesTest, PaddingRemaindersAndStrayCharacters) {
         {{"*!@"}, ""},
         {{""}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodeBase64(c.lines), c.expected) << c.lines.join('|').toStdString();
+    for (const auto& c : cases) EXPECT_EQ(decodeBase64(c.lines), c.expected) << c.lines.join('|').toStdString();
 }
 
 TEST(UULinesTest, SchemesDecodeTheirLines) {
     struct Case {
         QByteArray line;
-        TIdUUScheme scheme;
+        UuScheme scheme;
         QByteArray expected;
     } cases[] = {
-        {"#0V%T", TIdUUScheme::UUE, "Cat"},
-        {"1Eq3o", TIdUUScheme::XXE, "Cat"},
-        {"$ /\\0@   ", TIdUUScheme::UUE, QByteArray("\x00\xFF\x10\x80", 4)},
-        {"$ /\\0@", TIdUUScheme::UUE, QByteArray("\x00\xFF\x10\x80", 4)},  // stripped blanks count as zero
-        {"2+DwEU+++", TIdUUScheme::XXE, QByteArray("\x00\xFF\x10\x80", 4)},
-        {"M2&5L;&\\L('=O<FQD(2 P,3(S-#4V-S@Y86)C9&5F9VAI:FML;6YO<'%R<W1U", TIdUUScheme::UUE,
+        {"#0V%T", UuScheme::UUE, "Cat"},
+        {"1Eq3o", UuScheme::XXE, "Cat"},
+        {"$ /\\0@   ", UuScheme::UUE, QByteArray("\x00\xFF\x10\x80", 4)},
+        {"$ /\\0@", UuScheme::UUE, QByteArray("\x00\xFF\x10\x80", 4)},  // stripped blanks count as zero
+        {"2+DwEU+++", UuScheme::XXE, QByteArray("\x00\xFF\x10\x80", 4)},
+        {"M2&5L;&\\L('=O<FQD(2 P,3(S-#4V-S@Y86)C9&5F9VAI:FML;6YO<'%R<W1U", UuScheme::UUE,
          "Hello, world! 0123456789abcdefghijklmnopqrstu"},
-        {"`", TIdUUScheme::UUE, ""},
-        {"M", TIdUUScheme::UUE, QByteArray(45, '\0')},  // a truncated line never reads past its end
+        {"`", UuScheme::UUE, ""},
+        {"M", UuScheme::UUE, QByteArray(45, '\0')},  // a truncated line never reads past its end
     };
     for (const auto& c : cases) {
         QByteArray out;
-        DecodeUULine(c.line, c.scheme, out);
+        decodeUuLine(c.line, c.scheme, out);
         EXPECT_EQ(out, c.expected) << c.line.toStdString();
     }
 }
 
-QByteArray DecodeBinHex(QByteArrayView text) {
+QByteArray decodeBinHex(QByteArrayView text) {
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    DecodeBinHex(text, out);
+    decodeBinHex(text, out);
     return bytes;
 }
 
@@ -108,13 +108,13 @@ TEST(BinHexTest, GivesTheDataFork) {
         ":#@KPE'a[,R4iG!\"849K8G(4iG!#3\"4X!N!5VpNKPE'a[,#\"#D@j)CAJKN!#3!%'\r\n"
         "3#JUI9!!!:\r\n";
     const QByteArray data = "Hello, BinHex!\x90\x90" "AAAAAAAAAA\n";
-    EXPECT_EQ(DecodeBinHex(text), data);
+    EXPECT_EQ(decodeBinHex(text), data);
     // Truncated or foreign text gives what can be recovered, never more than is there.
-    EXPECT_EQ(DecodeBinHex(text.first(70)), "");
-    const QByteArray cut = DecodeBinHex(text.first(110));
+    EXPECT_EQ(decodeBinHex(text.first(70)), "");
+    const QByteArray cut = decodeBinHex(text.first(110));
     EXPECT_TRUE(data.startsWith(cut) && cut.size() > 10 && cut.size() < data.size()) << cut.toStdString();
-    EXPECT_EQ(DecodeBinHex("no stream here"), "");
-    EXPECT_EQ(DecodeBinHex(":!!"), "");
+    EXPECT_EQ(decodeBinHex("no stream here"), "");
+    EXPECT_EQ(decodeBinHex(":!!"), "");
 }
 
 TEST(BinHexTest, RunsStopAtTheDeclaredDataLength) {
@@ -128,7 +128,7 @@ TEST(BinHexTest, RunsStopAtTheDeclaredDataLength) {
         const unsigned bits = uchar(stream[i]) << 16 | uchar(stream[i + 1]) << 8 | uchar(stream[i + 2]);
         for (int shift = 18; shift >= 0; shift -= 6) text += alphabet[bits >> shift & 63];
     }
-    EXPECT_EQ(DecodeBinHex(text + ":"), QByteArray(300, 'x'));
+    EXPECT_EQ(decodeBinHex(text + ":"), QByteArray(300, 'x'));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 //   dovecot.addUser("anna", "secret");
 //   dovecot.start();
 //   dovecot.deliver("anna", "Subject: Hi\r\n\r\nHello\r\n");
-//   client.SetHost(dovecot.host()); client.SetPort(dovecot.plainPort()); ...
+//   client.setHost(dovecot.host()); client.setPort(dovecot.plainPort()); ...
 class DovecotServer {
 public:
     DovecotServer();

@@ -26,11 +26,11 @@ public:
         bool close = false;     // then close the connection
     };
     // Sends `bytes` after reading one client line.
-    static Step Reply(const QByteArray& bytes) { return {true, 0, bytes, false}; }
+    static Step reply(const QByteArray& bytes) { return {true, 0, bytes, false}; }
     // Sends `bytes` without waiting for the client (a greeting), after `delayMs`.
-    static Step Send(const QByteArray& bytes, int delayMs = 0) { return {false, delayMs, bytes, false}; }
+    static Step send(const QByteArray& bytes, int delayMs = 0) { return {false, delayMs, bytes, false}; }
     // Closes the connection after reading one client line (`readLine`) or at once.
-    static Step Close(bool readLine = true) { return {readLine, 0, {}, true}; }
+    static Step close(bool readLine = true) { return {readLine, 0, {}, true}; }
 
     explicit ScriptedPop3Server(QList<Step> script);
     ~ScriptedPop3Server();

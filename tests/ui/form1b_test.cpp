@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "mail/id_anti_freeze.h"
+#include "mail/network_wait_hook.h"
 #include "support/dovecot_server.h"
 #include "support/pinned_time_zone.h"
 #include "support/scripted_pop3_server.h"
@@ -97,9 +97,9 @@ TEST_F(ReaderWindowTest, ListingWithoutMailboxesSaysNoNewMessagesAndCloses) {
 // still has to end: until a pass has ended, nothing new starts on the rows.
 TEST_F(ReaderWindowTest, NothingNewStartsWhileACancelledPassStillEnds) {
     using Server = ScriptedPop3Server;
-    const TIdAntiFreeze antiFreeze([] { QCoreApplication::processEvents(); });
-    const QList<Server::Step> login{Server::Send("+OK ready\r\n"), Server::Reply("-ERR\r\n"), Server::Reply("+OK\r\n"),
-                                    Server::Reply("+OK\r\n")};
+    const NetworkWaitHook waitHook([] { QCoreApplication::processEvents(); });
+    const QList<Server::Step> login{Server::send("+OK ready\r\n"), Server::reply("-ERR\r\n"), Server::reply("+OK\r\n"),
+                                    Server::reply("+OK\r\n")};
     const QStringList loginCommands{"CAPA", "USER anna", "PASS secret"};
     const QByteArray header = "From: anna@example.org\r\nMessage-ID: <1@x>\r\n";
     const auto pointHomeAt = [&](const Server& server) {
@@ -111,14 +111,14 @@ TEST_F(ReaderWindowTest, NothingNewStartsWhileACancelledPassStillEnds) {
     };
     const auto slowReply = [](const QByteArray& bytes) { return Server::Step{true, 1000, bytes, false}; };
 
-    Server listing(login + QList{Server::Reply("+OK 1 9\r\n"), Server::Reply("+OK 1 9\r\n"),
-                                 Server::Reply("+OK\r\n" + header + ".\r\n"), Server::Reply("+OK\r\n")});
+    Server listing(login + QList{Server::reply("+OK 1 9\r\n"), Server::reply("+OK 1 9\r\n"),
+                                 Server::reply("+OK\r\n" + header + ".\r\n"), Server::reply("+OK\r\n")});
     pointHomeAt(listing);
     reader.show();
     QApplication::processEvents();
     ASSERT_EQ(reader.rows().size(), 1);
 
-    Server reading(login + QList{slowReply("+OK\r\n" + header + "\r\nHello\r\n.\r\n"), Server::Reply("+OK\r\n")});
+    Server reading(login + QList{slowReply("+OK\r\n" + header + "\r\nHello\r\n.\r\n"), Server::reply("+OK\r\n")});
     pointHomeAt(reading);
     reader.List1->setCurrentItem(reader.List1->topLevelItem(0));
     {

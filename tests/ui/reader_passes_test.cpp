@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "mail/id_message.h"
-#include "mail/id_pop3.h"
+#include "mail/mail_message.h"
+#include "mail/pop3_client.h"
 #include "settings/catalogue_texts.h"
 #include "support/dovecot_server.h"
 #include "support/pinned_time_zone.h"
@@ -199,14 +199,14 @@ TEST_F(ReaderPassesTest, MessageIdGuardKeepsRowsWhoseNumberNowHoldsAnotherMessag
     list();
     log.clear();
     {
-        TIdPOP3 other;
-        other.SetHost(dovecot->host());
-        other.SetPort(DovecotServer::plainPort());
-        other.Username = "emil";
-        other.Password = "secret";
-        other.Connect();
-        ASSERT_TRUE(other.Delete(1));
-        other.Disconnect();
+        Pop3Client other;
+        other.setHost(dovecot->host());
+        other.setPort(DovecotServer::plainPort());
+        other.setUsername("emil");
+        other.setPassword("secret");
+        other.connect();
+        ASSERT_TRUE(other.deleteMessage(1));
+        other.disconnect();
     }
     const ReadingResult read = ReadingPass(context).run(rows[1]);
     EXPECT_TRUE(read.caption.isEmpty());

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QTimer>
 
-#include "mail/id_anti_freeze.h"
+#include "mail/network_wait_hook.h"
 #include "support/pinned_time_zone.h"
 #include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
@@ -18,9 +18,9 @@ namespace {
 
 using Server = ScriptedPop3Server;
 
-const Server::Step kOk = Server::Reply("+OK\r\n");
+const Server::Step kOk = Server::reply("+OK\r\n");
 // Greeting, refused CAPA, USER and PASS accepted.
-const QList<Server::Step> kLogin{Server::Send("+OK ready\r\n"), Server::Reply("-ERR no CAPA\r\n"), kOk, kOk};
+const QList<Server::Step> kLogin{Server::send("+OK ready\r\n"), Server::reply("-ERR no CAPA\r\n"), kOk, kOk};
 const QStringList kLoginCommands{"CAPA", "USER anna", "PASS secret"};
 
 // A reader whose one mailbox, Home, is the scripted server.
@@ -61,12 +61,12 @@ TEST_F(ReaderProtocolTest, OnlyNewRuleStopsTheMailboxAtTheFirstMessageMoreThanAn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QList<Server::Step> script =
-            kLogin + QList{Server::Reply("+OK " + QByteArray::number(c.minutesAgo.size()) + " 9\r\n")};
+            kLogin + QList{Server::reply("+OK " + QByteArray::number(c.minutesAgo.size()) + " 9\r\n")};
         QStringList expectedCommands = kLoginCommands + QStringList{"STAT"};
         for (int n = 1; n <= c.sent; ++n) {
             const QDateTime date = now.addSecs(-60 * c.minutesAgo[n - 1]);
-            script << Server::Reply("+OK " + QByteArray::number(n) + " 1536\r\n")
-                   << Server::Reply(
+            script << Server::reply("+OK " + QByteArray::number(n) + " 1536\r\n")
+                   << Server::reply(
                           "+OK\r\nDate: " + QLocale::c().toString(date, "ddd, dd MMM yyyy HH:mm:ss").toLatin1() +
                           " +0000\r\nMessage-ID: <" + QByteArray::number(n) + ">\r\n.\r\n");
             expectedCommands << QStringLiteral("LIST %1").arg(n) << QStringLiteral("TOP %1 0").arg(n);
@@ -88,7 +88,7 @@ TEST_F(ReaderProtocolTest, OnlyNewRuleStopsTheMailboxAtTheFirstMessageMoreThanAn
 }
 
 TEST_F(ReaderProtocolTest, RefusedStatClosesTheSessionBeforeTheNextMailbox) {
-    Server server(kLogin + QList{Server::Reply("-ERR mailbox locked\r\n"), kOk});
+    Server server(kLogin + QList{Server::reply("-ERR mailbox locked\r\n"), kOk});
     pointAt(server);
     ListingPass(context).run();
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT", "QUIT"}));
@@ -99,7 +99,7 @@ TEST_F(ReaderProtocolTest, RefusedStatClosesTheSessionBeforeTheNextMailbox) {
 // A STAT reply without its size fails outside the network family: the pass
 // reports it, leaves the session without QUIT and returns to idle.
 TEST_F(ReaderProtocolTest, ErrorOutsideTheNetworkFamilyEndsThePassWithAWarning) {
-    Server server(kLogin + QList{Server::Reply("+OK 3\r\n")});
+    Server server(kLogin + QList{Server::reply("+OK 3\r\n")});
     pointAt(server);
     ListingPass(context).run();
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT"}));
@@ -110,7 +110,7 @@ TEST_F(ReaderProtocolTest, ErrorOutsideTheNetworkFamilyEndsThePassWithAWarning) 
 }
 
 TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
-    Server server(kLogin + QList{Server::Reply("-ERR no such message\r\n"), kOk});
+    Server server(kLogin + QList{Server::reply("-ERR no such message\r\n"), kOk});
     pointAt(server);
     const ReadingResult read = ReadingPass(context).run(ReaderRow{7, "Home", {}, {}, {}, {}, {}, "<7@x>"});
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"RETR 7", "QUIT"}));
@@ -122,7 +122,7 @@ TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
 // Cancel pressed while the client waits for a slow server: the waiting step
 // fails at once and the session ends without QUIT.
 TEST_F(ReaderProtocolTest, CancelWhileWaitingEndsTheSessionAtOnce) {
-    const TIdAntiFreeze antiFreeze([] { QCoreApplication::processEvents(); });
+    const NetworkWaitHook waitHook([] { QCoreApplication::processEvents(); });
     Server server(kLogin + QList{Server::Step{true, 2500, "+OK 1 9\r\n", false}});
     pointAt(server);
     ListingPass pass(context);

@@ -12,7 +12,7 @@ DeleteOutcome DeletingPass::run(const QList<ReaderRow>& rows, const CheckedRow& 
 
 void DeletingPass::deleteRows(MailboxConnection& connection, const QList<ReaderRow>& rows, const CheckedRow& checked,
                               DeleteOutcome& outcome) {
-    TIdPOP3& client = connection.client;
+    Pop3Client& client = connection.client;
     QString current;
     QList<int> marked;  // rows whose DELE the open session accepted
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -25,16 +25,16 @@ void DeletingPass::deleteRows(MailboxConnection& connection, const QList<ReaderR
             current = row.mailbox.trimmed();
             attempt([&] {
                 connection.configure(context_.settings.mailbox(current, MailboxKeys::PortDefaultForReader));
-                client.Connect();
+                client.connect();
             });
             if (state_.error) continue;
             logEvent(current, QStringLiteral("Connected"));
         }
-        if (!attempt([&] { client.RetrieveHeader(row.number, connection.message); })) continue;
-        if (connection.message.MsgId != row.messageId) continue;
+        if (!attempt([&] { client.retrieveHeader(row.number, connection.message); })) continue;
+        if (connection.message.messageId != row.messageId) continue;
         logEvent(current, QStringLiteral("Deleting ") + row.messageId);
         bool accepted = false;
-        attempt([&] { accepted = client.Delete(row.number); });
+        attempt([&] { accepted = client.deleteMessage(row.number); });
         if (accepted) marked.append(int(i));
     }
     endSession(connection, marked, outcome);

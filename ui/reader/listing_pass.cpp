@@ -1,7 +1,7 @@
 #include "ui/reader/listing_pass.h"
 
 #include "mail/date_parser.h"
-#include "mail/eml_str_utils.h"
+#include "mail/mail_text.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/mailbox_connection.h"
 #include "ui/reader/reader_formats.h"
@@ -48,17 +48,17 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
         logWarning(name + u' ' + *problem);
         return;
     }
-    TIdPOP3& client = connection.client;
+    Pop3Client& client = connection.client;
     attempt([&] {
         connection.configure(mailbox);
-        client.Connect();
+        client.connect();
     });
     processMessages();
     if (!state_.reading || state_.error) return;
     logEvent(name, QStringLiteral("Connected"));
 
     int count = 0;
-    attempt([&] { count = client.CheckMessages(); });
+    attempt([&] { count = client.messageCount(); });
     processMessages();
     // A refused STAT still leaves a session open: close it before the next mailbox.
     if (state_.error) closeMailbox(connection, name);
@@ -71,16 +71,16 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
         processMessages();
         if (!state_.reading || stop) continue;
         qint64 size = 0;
-        attempt([&] { size = client.RetrieveMsgSize(number); });
+        attempt([&] { size = client.messageSize(number); });
         processMessages();
         if (!state_.reading || state_.error) continue;
         totals.bytes += size;
 
-        connection.message.Clear();
-        attempt([&] { client.RetrieveHeader(number, connection.message); });
+        connection.message.clear();
+        attempt([&] { client.retrieveHeader(number, connection.message); });
         processMessages();
         if (!state_.reading || state_.error) continue;
-        if (tooFarFromNow(connection.message.Date)) {
+        if (tooFarFromNow(connection.message.date)) {
             stop = true;
             continue;
         }
@@ -96,17 +96,17 @@ bool ListingPass::tooFarFromNow(const QDateTime& date) const {
 }
 
 ReaderRow ListingPass::rowFor(MailboxConnection& connection, const QString& name, int number, qint64 size) const {
-    TIdMessage& message = connection.message;
+    MailMessage& message = connection.message;
     ReaderRow row;
     row.number = number;
     row.mailbox = name;
-    row.subject = DecodeMailText(message.Subject);
-    row.from = DecodeMailText(message.From().Name);
-    if (row.from.isEmpty()) row.from = message.From().Address;
+    row.subject = decodeMailText(message.subject);
+    row.from = decodeMailText(message.from().name);
+    if (row.from.isEmpty()) row.from = message.from().address;
     row.size = sizeText(size);
-    row.date = dateText(message.Date);
-    row.time = timeText(message.Date);
-    row.messageId = message.MsgId;
+    row.date = dateText(message.date);
+    row.time = timeText(message.date);
+    row.messageId = message.messageId;
     return row;
 }
 

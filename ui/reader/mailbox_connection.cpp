@@ -1,6 +1,6 @@
 #include "ui/reader/mailbox_connection.h"
 
-#include "mail/id_exception.h"
+#include "mail/mail_error.h"
 
 namespace {
 constexpr int ConnectTimeoutMs = 15000;
@@ -8,42 +8,42 @@ constexpr int ReadTimeoutMs = 30000;
 }  // namespace
 
 MailboxConnection::MailboxConnection() {
-    client.SetConnectTimeout(ConnectTimeoutMs);
-    client.SetReadTimeout(ReadTimeoutMs);
-    transport.SSLOptions = TIdSSLOptions::ForMailboxes();
+    client.setConnectTimeout(ConnectTimeoutMs);
+    client.setReadTimeout(ReadTimeoutMs);
+    transport.options = TlsOptions::forMailboxes();
 }
 
 void MailboxConnection::configure(const MailboxEntry& mailbox) {
-    client.ResetForNextMailbox();
-    client.SetHost(mailbox.popServer);
-    client.SetPort(quint16(mailbox.port));
-    client.Username = mailbox.login;
-    client.Password = mailbox.password;
-    client.SetIOHandler(mailbox.ssl ? &transport : nullptr);
-    client.SetUseTLS(TIdPOP3::TLSModeForMailbox(mailbox.ssl, quint16(mailbox.port)));
+    client.resetForNextMailbox();
+    client.setHost(mailbox.popServer);
+    client.setPort(quint16(mailbox.port));
+    client.setUsername(mailbox.login);
+    client.setPassword(mailbox.password);
+    client.setTransport(mailbox.ssl ? &transport : nullptr);
+    client.setTlsMode(Pop3Client::tlsModeForMailbox(mailbox.ssl, quint16(mailbox.port)));
 }
 
 bool MailboxConnection::close() {
     bool quitAccepted = false;
     try {
-        if (client.Connected()) {
-            client.Disconnect();
+        if (client.connected()) {
+            client.disconnect();
             quitAccepted = true;
         }
-    } catch (const EIdException&) {
+    } catch (const NetworkError&) {
         // A failed goodbye leaves nothing to do; the connection is closed all the same.
     }
-    client.SetIOHandler(nullptr);
+    client.setTransport(nullptr);
     return quitAccepted;
 }
 
 void MailboxConnection::abandon() {
     try {
-        if (client.Connected()) {
-            if (client.IOHandler()) client.IOHandler()->CloseGracefully();
-            client.Disconnect();
+        if (client.connected()) {
+            if (client.transport()) client.transport()->closeGracefully();
+            client.disconnect();
         }
-    } catch (const EIdException&) {
+    } catch (const NetworkError&) {
         // The pass that waits on this connection reports its own failure.
     }
 }

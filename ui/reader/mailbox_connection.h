@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mail/id_message.h"
-#include "mail/id_pop3.h"
-#include "mail/id_ssl_openssl.h"
+#include "mail/mail_message.h"
+#include "mail/pop3_client.h"
+#include "mail/tls_transport.h"
 #include "settings/settings_store.h"
 
 // The client, TLS transport and message object of one reader pass.
@@ -23,7 +23,7 @@ public:
     // Marks the connection closed and closes it without QUIT; ignores failures.
     void abandon();
 
-    TIdPOP3 client;
-    TIdSSLIOHandlerSocketOpenSSL transport;
-    TIdMessage message;
+    Pop3Client client;
+    TlsTransport transport;
+    MailMessage message;
 };

@@ -1,6 +1,6 @@
 #include "ui/reader/reader_pass.h"
 
-#include "mail/id_exception.h"
+#include "mail/mail_error.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/mailbox_connection.h"
 #include "ui/reader/reader_formats.h"
@@ -29,7 +29,7 @@ bool ReaderPass::attempt(const std::function<void()>& step) {
     state_.error = false;
     try {
         step();
-    } catch (const EIdException& e) {
+    } catch (const NetworkError& e) {
         logWarning(e.message());
         state_.error = true;
     }

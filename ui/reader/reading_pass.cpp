@@ -13,29 +13,29 @@ ReadingResult ReadingPass::read(const QString& mailbox, int number, const Reader
     ReadingResult result;
     const QString name = mailbox.trimmed();
     runWithConnection(ReaderMode::Reading, [&](MailboxConnection& connection) {
-        TIdPOP3& client = connection.client;
+        Pop3Client& client = connection.client;
         attempt([&] {
             connection.configure(context_.settings.mailbox(name, MailboxKeys::PortDefaultForReader));
-            client.Connect();
+            client.connect();
         });
         if (state_.error) return;
 
-        TIdMessage& message = connection.message;
+        MailMessage& message = connection.message;
         bool retrieved = false;
-        if (!attempt([&] { retrieved = client.Retrieve(number, message); })) return;
+        if (!attempt([&] { retrieved = client.retrieve(number, message); })) return;
         if (!retrieved) {
-            logWarning(client.LastCmdResult.FormattedText());
+            logWarning(client.lastReply().formattedText());
             return;
         }
-        if (listed && message.MsgId != listed->messageId) {
+        if (listed && message.messageId != listed->messageId) {
             logWarning(name + u' ' + context_.catalogue.text(Texts::Reader::NotAtNumber));
             return;
         }
-        const QString date = listed ? listed->date : dateText(message.Date);
-        const QString time = listed ? listed->time : timeText(message.Date);
-        result.caption = client.Host() + u' ' + date + u' ' + time + u' ' + message.From().Address + u' ' +
+        const QString date = listed ? listed->date : dateText(message.date);
+        const QString time = listed ? listed->time : timeText(message.date);
+        result.caption = client.host() + u' ' + date + u' ' + time + u' ' + message.from().address + u' ' +
                          context_.catalogue.text(Texts::Reader::Wrote) + u':';
-        result.lines = ReaderText(message);
+        result.lines = readerText(message);
     });
     return result;
 }

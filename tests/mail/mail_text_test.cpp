@@ -1,10 +1,10 @@
-#include "mail/eml_str_utils.h"
+#include "mail/mail_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(DecodeMailText, DecodesWhatHeaderDecodingLeftAndTrims) {
+TEST(decodeMailText, DecodesWhatHeaderDecodingLeftAndTrims) {
     struct Case {
         const char16_t* text;
         const char16_t* expected;
@@ -30,11 +30,11 @@ TEST(DecodeMailText, DecodesWhatHeaderDecodingLeftAndTrims) {
         {u"\x01\x1F text \x20", u"text"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecodeMailText(QString::fromUtf16(c.text)), QString::fromUtf16(c.expected))
+        EXPECT_EQ(decodeMailText(QString::fromUtf16(c.text)), QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.text).toStdString();
 }
 
-TEST(SplitEncodedWords, PiecesAddUpToTheText) {
+TEST(splitEncodedWords, PiecesAddUpToTheText) {
     struct Case {
         const char* text;
         QStringList expected;
@@ -48,22 +48,22 @@ TEST(SplitEncodedWords, PiecesAddUpToTheText) {
         {"", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SplitEncodedWords(c.text), c.expected) << c.text;
-        EXPECT_EQ(SplitEncodedWords(c.text).join(""), c.text);
+        EXPECT_EQ(splitEncodedWords(c.text), c.expected) << c.text;
+        EXPECT_EQ(splitEncodedWords(c.text).join(""), c.text);
     }
 }
 
-TEST(DecodeEncodedWord, OnlyBAndQSegmentsAreDecoded) {
-    EXPECT_EQ(DecodeEncodedWord("=?any?b?SGk=?="), "Hi");
-    EXPECT_EQ(DecodeEncodedWord("=?any?q?H=69?="), "Hi");
-    EXPECT_EQ(DecodeEncodedWord("=?any?Bx?SGk=?="), "Hi");
-    EXPECT_EQ(DecodeEncodedWord("=?any?X?SGk=?="), "=?any?X?SGk=?=");
-    EXPECT_EQ(DecodeEncodedWord("x=?any?B?SGk=?="), "x=?any?B?SGk=?=");
-    EXPECT_EQ(DecodeEncodedWord("=?any?"), "=?any?");
-    EXPECT_EQ(DecodeEncodedWord("=?"), "=?");
+TEST(decodeEncodedWord, OnlyBAndQSegmentsAreDecoded) {
+    EXPECT_EQ(decodeEncodedWord("=?any?b?SGk=?="), "Hi");
+    EXPECT_EQ(decodeEncodedWord("=?any?q?H=69?="), "Hi");
+    EXPECT_EQ(decodeEncodedWord("=?any?Bx?SGk=?="), "Hi");
+    EXPECT_EQ(decodeEncodedWord("=?any?X?SGk=?="), "=?any?X?SGk=?=");
+    EXPECT_EQ(decodeEncodedWord("x=?any?B?SGk=?="), "x=?any?B?SGk=?=");
+    EXPECT_EQ(decodeEncodedWord("=?any?"), "=?any?");
+    EXPECT_EQ(decodeEncodedWord("=?"), "=?");
 }
 
-TEST(DecodeBase64Text, WholeGroupsWithPaddingDropped) {
+TEST(decodeBase64Text, WholeGroupsWithPaddingDropped) {
     struct Case {
         const char* payload;
         QString expected;
@@ -71,12 +71,12 @@ TEST(DecodeBase64Text, WholeGroupsWithPaddingDropped) {
         {"SGVsbG8=", "Hello"}, {"SGVsbA==", "Hell"}, {"SGVs", "Hel"}, {"SGVsbG", "Hel"},
         {"", ""},              {"S", ""},            {"8NLJ", "\u00F0\u00D2\u00C9"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecodeBase64Text(c.payload), c.expected) << c.payload;
+    for (const Case& c : cases) EXPECT_EQ(decodeBase64Text(c.payload), c.expected) << c.payload;
     // Characters outside the alphabet decode to something of the right length, never fail.
-    EXPECT_EQ(DecodeBase64Text("S*V=bG8=").size(), 5);
+    EXPECT_EQ(decodeBase64Text("S*V=bG8=").size(), 5);
 }
 
-TEST(DecodeQuotedPrintableText, HexBytesSoftBreaksAndStrayEquals) {
+TEST(decodeQuotedPrintableText, HexBytesSoftBreaksAndStrayEquals) {
     struct Case {
         const char* payload;
         QString expected;
@@ -94,10 +94,10 @@ TEST(DecodeQuotedPrintableText, HexBytesSoftBreaksAndStrayEquals) {
         {"end \t ", "end"},
         {"==41", "A"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecodeQuotedPrintableText(c.payload), c.expected) << c.payload;
+    for (const Case& c : cases) EXPECT_EQ(decodeQuotedPrintableText(c.payload), c.expected) << c.payload;
 }
 
-TEST(ConvertKoi8Text, MapsHighCodesThroughTheTable) {
+TEST(convertKoi8Text, MapsHighCodesThroughTheTable) {
     struct Case {
         char16_t from;
         char16_t to;
@@ -106,9 +106,9 @@ TEST(ConvertKoi8Text, MapsHighCodesThroughTheTable) {
         {0xA7, 0xBF}, {0xB0, 0x9C}, {0xB3, 0xA8}, {0xB4, 0xAA}, {0xB7, 0xAF}, {0xBF, 0xB9}, {0xC0, 0xFE},
         {0xC1, 0xE0}, {0xE1, 0xC0}, {0xF1, 0xDF}, {0xFF, 0xDA}, {0x04F0, 0xCF},
     };
-    for (const Case& c : cases) EXPECT_EQ(ConvertKoi8Text(QString(QChar(c.from))), QString(QChar(c.to))) << int(c.from);
+    for (const Case& c : cases) EXPECT_EQ(convertKoi8Text(QString(QChar(c.from))), QString(QChar(c.to))) << int(c.from);
     int changed = 0;
-    for (int code = 0x80; code <= 0xFF; ++code) changed += ConvertKoi8Text(QString(QChar(code)))[0].unicode() != code;
+    for (int code = 0x80; code <= 0xFF; ++code) changed += convertKoi8Text(QString(QChar(code)))[0].unicode() != code;
     EXPECT_EQ(changed, 75);
 }
 
@@ -116,10 +116,10 @@ TEST(ConvertKoi8Text, MapsHighCodesThroughTheTable) {
 
 namespace {
 
-TEST(SplitEncodedWords, ManyOpeningsWithoutAClosingSplitInOnePass) {
+TEST(splitEncodedWords, ManyOpeningsWithoutAClosingSplitInOnePass) {
     const QString text = QString("=?a").repeated(100000);
-    EXPECT_EQ(SplitEncodedWords(text).join(""), text);
-    EXPECT_EQ(DecodeMailText(text), text);
+    EXPECT_EQ(splitEncodedWords(text).join(""), text);
+    EXPECT_EQ(decodeMailText(text), text);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "mail/id_reply_pop3.h"
+#include "mail/pop3_reply.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ const QStringList kResponseCodes{QStringLiteral("IN-USE"), QStringLiteral("LOGIN
 
 // Where the status token ends: the first space, unless a "-" comes before it;
 // a leading "-" (of "-ERR") is not a separator.
-qsizetype SeparatorPosition(const QString& line) {
+qsizetype separatorPosition(const QString& line) {
     const qsizetype skipped = line.startsWith(u'-') ? 1 : 0;
     const qsizetype space = line.indexOf(u' ', skipped);
     const qsizetype hyphen = line.indexOf(u'-', skipped);
@@ -17,14 +17,14 @@ qsizetype SeparatorPosition(const QString& line) {
 }
 
 // The status token of a line as written in the list, or empty when it is none of them.
-QString StatusToken(const QString& line) {
-    const QString token = line.left(SeparatorPosition(line));
+QString statusToken(const QString& line) {
+    const QString token = line.left(separatorPosition(line));
     for (const QString& known : kStatusTokens)
         if (token.compare(known, Qt::CaseInsensitive) == 0) return known;
     return {};
 }
 
-bool IsResponseCode(const QString& word) {
+bool isResponseCode(const QString& word) {
     if (word.isEmpty()) return true;
     if (word.size() < 2 || !word.startsWith(u'[') || !word.endsWith(u']')) return false;
     for (const QString& code : kResponseCodes)
@@ -34,36 +34,36 @@ bool IsResponseCode(const QString& word) {
 
 }  // namespace
 
-bool TIdReplyPOP3::EndsReply(const QString& line) {
-    const qsizetype separator = SeparatorPosition(line);
+bool Pop3Reply::endsReply(const QString& line) {
+    const qsizetype separator = separatorPosition(line);
     return separator >= line.size() || line[separator] != u'-';
 }
 
-void TIdReplyPOP3::SetReply(const QStringList& lines) {
-    Code.clear();
-    Text.clear();
-    ResponseCode.clear();
+void Pop3Reply::setReply(const QStringList& lines) {
+    status.clear();
+    text.clear();
+    responseCode.clear();
     bool laterToken = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        if (i == 0) Code = StatusToken(line);
-        else if (!StatusToken(line).isEmpty()) laterToken = true;
-        Text.append(line.mid(SeparatorPosition(line) + 1));
+        if (i == 0) status = statusToken(line);
+        else if (!statusToken(line).isEmpty()) laterToken = true;
+        text.append(line.mid(separatorPosition(line) + 1));
     }
-    if (Code.isEmpty() && !laterToken) Code = QStringLiteral("-ERR");
-    if (Code != QLatin1String("-ERR")) return;
-    for (QString& line : Text) {
+    if (status.isEmpty() && !laterToken) status = QStringLiteral("-ERR");
+    if (status != QLatin1String("-ERR")) return;
+    for (QString& line : text) {
         const qsizetype space = line.indexOf(u' ');
         const QString word = line.left(space < 0 ? line.size() : space);
-        if (!IsResponseCode(word) || line.isEmpty()) continue;
-        ResponseCode = word;
+        if (!isResponseCode(word) || line.isEmpty()) continue;
+        responseCode = word;
         line.remove(0, space < 0 ? line.size() : space + 1);
         break;
     }
 }
 
-QString TIdReplyPOP3::FormattedText() const {
-    QString text;
-    for (const QString& line : Text) text += line + QStringLiteral("\r\n");
-    return text;
+QString Pop3Reply::formattedText() const {
+    QString formatted;
+    for (const QString& line : text) formatted += line + QStringLiteral("\r\n");
+    return formatted;
 }

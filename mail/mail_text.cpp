@@ -1,4 +1,4 @@
-#include "mail/eml_str_utils.h"
+#include "mail/mail_text.h"
 
 #include "mail/text_rules.h"
 
@@ -19,48 +19,48 @@ constexpr std::array<unsigned char, 128> Koi8Table = {
 };
 
 // Position of `needle` in `text` at or after the 1-based `offset`, 1-based; 0 when not found.
-qsizetype PosEx(QStringView needle, QStringView text, qsizetype offset) {
+qsizetype posEx(QStringView needle, QStringView text, qsizetype offset) {
     if (offset < 1 || offset > text.size()) return 0;
     return text.indexOf(needle, offset - 1) + 1;
 }
 
 // The `count` characters from the 1-based `start`; empty when there are none.
-QString Copy(QStringView text, qsizetype start, qsizetype count) {
+QString copy(QStringView text, qsizetype start, qsizetype count) {
     if (count <= 0 || start > text.size()) return {};
     start = std::max<qsizetype>(start, 1);
     return text.mid(start - 1, std::min(count, text.size() - start + 1)).toString();
 }
 
-bool IsLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
 
 }  // namespace
 
-QString DecodeMailText(const QString& text) {
+QString decodeMailText(const QString& text) {
     QString result = text;
     if (text.contains(u"=?")) {
         result.clear();
-        for (const QString& segment : SplitEncodedWords(text)) result += DecodeEncodedWord(segment);
+        for (const QString& segment : splitEncodedWords(text)) result += decodeEncodedWord(segment);
     }
-    if (UpperAscii(text).contains(u"KOI8")) result = ConvertKoi8Text(result);
-    return Trim(result);
+    if (upperAscii(text).contains(u"KOI8")) result = convertKoi8Text(result);
+    return trim(result);
 }
 
-QStringList SplitEncodedWords(const QString& text) {
+QStringList splitEncodedWords(const QString& text) {
     QStringList segments;
     QStringView rest(text);
     // Where the last "?=" starts, counted from the end: no later search for one can succeed past it.
     const qsizetype lastClose = text.lastIndexOf(u"?=");
     const qsizetype lastCloseFromEnd = lastClose < 0 ? -1 : text.size() - lastClose;
     while (!rest.isEmpty()) {
-        const qsizetype p = PosEx(u"=?", rest, 1);
+        const qsizetype p = posEx(u"=?", rest, 1);
         qsizetype length = rest.size();
         if (p > 1) {
             length = p - 1;
         } else if (p == 1) {
-            const qsizetype q1 = PosEx(u"?", rest, 3);
-            const qsizetype q2 = PosEx(u"?", rest, q1 + 1);
+            const qsizetype q1 = posEx(u"?", rest, 3);
+            const qsizetype q2 = posEx(u"?", rest, q1 + 1);
             const bool closeAhead = lastCloseFromEnd >= 0 && rest.size() - (q2 + 1) + 1 >= lastCloseFromEnd;
-            const qsizetype e = closeAhead ? PosEx(u"?=", rest, q2 + 1) : 0;
+            const qsizetype e = closeAhead ? posEx(u"?=", rest, q2 + 1) : 0;
             length = e + 1;  // without a closing "?=", just the "="
         }
         segments << rest.left(length).toString();
@@ -69,25 +69,25 @@ QStringList SplitEncodedWords(const QString& text) {
     return segments;
 }
 
-QString DecodeEncodedWord(const QString& segment) {
+QString decodeEncodedWord(const QString& segment) {
     if (!segment.startsWith(u"=?")) return segment;
-    const qsizetype i1 = PosEx(u"?", segment, 3);
-    const qsizetype i2 = PosEx(u"?", segment, i1 + 1);
+    const qsizetype i1 = posEx(u"?", segment, 3);
+    const qsizetype i2 = posEx(u"?", segment, i1 + 1);
     if (i1 + 1 > segment.size()) return segment;
-    const QString payload = Copy(segment, i2 + 1, segment.size() - i2 - 2);
+    const QString payload = copy(segment, i2 + 1, segment.size() - i2 - 2);
     const QChar letter = segment[i1];  // the character after the first "?" that follows the charset
-    if (letter == u'B' || letter == u'b') return DecodeBase64Text(payload);
-    if (letter == u'Q' || letter == u'q') return DecodeQuotedPrintableText(payload);
+    if (letter == u'B' || letter == u'b') return decodeBase64Text(payload);
+    if (letter == u'Q' || letter == u'q') return decodeQuotedPrintableText(payload);
     return segment;
 }
 
-QString DecodeBase64Text(const QString& payload) {
+QString decodeBase64Text(const QString& payload) {
     const qsizetype used = payload.size() - payload.size() % 4;
     QString bytes;
     bytes.reserve(used / 4 * 3);
     for (qsizetype i = 0; i < used; i += 4) {
-        const unsigned bits = Base64DigitValue(payload[i]) << 18 | Base64DigitValue(payload[i + 1]) << 12 |
-                              Base64DigitValue(payload[i + 2]) << 6 | Base64DigitValue(payload[i + 3]);
+        const unsigned bits = base64DigitValue(payload[i]) << 18 | base64DigitValue(payload[i + 1]) << 12 |
+                              base64DigitValue(payload[i + 2]) << 6 | base64DigitValue(payload[i + 3]);
         bytes += QChar((bits >> 16) & 0xFF);
         bytes += QChar((bits >> 8) & 0xFF);
         bytes += QChar(bits & 0xFF);
@@ -96,7 +96,7 @@ QString DecodeBase64Text(const QString& payload) {
     return bytes;
 }
 
-QString DecodeQuotedPrintableText(const QString& payload) {
+QString decodeQuotedPrintableText(const QString& payload) {
     qsizetype end = payload.size();
     while (end > 0 && (payload[end - 1] == u' ' || payload[end - 1] == u'\t')) --end;
     QString bytes;
@@ -107,21 +107,21 @@ QString DecodeQuotedPrintableText(const QString& payload) {
             continue;
         }
         if (i + 1 >= end) break;  // a final "=" is dropped
-        const int high = HexDigitValue(payload[i + 1]);
+        const int high = hexDigitValue(payload[i + 1]);
         if (high >= 0) {
-            const int low = i + 2 < end ? HexDigitValue(payload[i + 2]) : -1;
+            const int low = i + 2 < end ? hexDigitValue(payload[i + 2]) : -1;
             bytes += QChar(low >= 0 ? high * 16 + low : high);
             i += low >= 0 ? 2 : 1;
-        } else if (IsLineBreak(payload[i + 1])) {
+        } else if (isLineBreak(payload[i + 1])) {
             // A soft line break: the "=" and up to two CR or LF characters go.
-            i += i + 2 < end && IsLineBreak(payload[i + 2]) ? 2 : 1;
+            i += i + 2 < end && isLineBreak(payload[i + 2]) ? 2 : 1;
         }
         // Any other character after "=" drops the "=" and is read normally.
     }
     return bytes;
 }
 
-QString ConvertKoi8Text(const QString& text) {
+QString convertKoi8Text(const QString& text) {
     QString converted = text;
     for (QChar& c : converted) {
         const unsigned low = c.unicode() & 0xFF;

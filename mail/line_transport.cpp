@@ -1,0 +1,284 @@
+#include "mail/line_transport.h"
+
+#include "mail/network_wait_hook.h"
+#include "mail/mail_error.h"
+#include "mail/socket_errors.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kConnectStepMs = 125;
+
+// A peer that closes while we write must be a failed send, not the end of the process.
+void ignoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+in_addr resolveIPv4(const QString& host) {
+    in_addr address{};
+    if (inet_pton(AF_INET, host.toLatin1().constData(), &address) == 1) return address;
+    const QByteArray ascii = QUrl::toAce(host);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (ascii.isEmpty() || getaddrinfo(ascii.constData(), nullptr, &hints, &found) != 0 || !found)
+        throw SocketError(WsaHostNotFound);
+    address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return address;
+}
+
+bool pollSocket(int socket, short events, int timeoutMs) {
+    pollfd entry{socket, events, 0};
+    int result;
+    do result = poll(&entry, 1, timeoutMs);
+    while (result < 0 && errno == EINTR);
+    return result > 0;
+}
+
+QByteArray as7Bit(const QString& text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : text) *out++ = c.unicode() < 0x80 ? char(c.unicode()) : '?';
+    return bytes;
+}
+
+}  // namespace
+
+LineTransport::~LineTransport() { closeSocket(); }
+
+void LineTransport::open() {
+    close();  // whatever an earlier connection left open (a detached transport keeps it)
+    closedGracefully_ = false;
+    readTimedOut_ = false;
+    inputBuffer_.clear();
+    scanned_ = 0;
+    opened_ = true;
+    connectSocket();
+    afterConnect();
+}
+
+void LineTransport::close() {
+    closeSocket();
+    opened_ = false;
+}
+
+void LineTransport::closeSocket() {
+    if (socket_ < 0) return;
+    ::close(socket_);
+    socket_ = -1;
+}
+
+void LineTransport::connectSocket() {
+    ignoreBrokenPipes();
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) raiseSocketError(socketErrorFromErrno(errno));
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr = resolveIPv4(host);
+
+    // A non-blocking connect polled in short steps: the network wait hook runs between them.
+    const int flags = fcntl(socket_, F_GETFL);
+    fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(socket_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS) raiseSocketError(socketErrorFromErrno(errno));
+        NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
+        const int step = waitHook ? std::min(kConnectStepMs, waitHook->idleSliceMs) : kConnectStepMs;
+        int remaining = connectTimeout > 0 ? connectTimeout : -1;
+        for (;;) {
+            const int slice = remaining < 0 ? step : std::min(step, remaining);
+            if (pollSocket(socket_, POLLOUT, slice)) break;
+            if (waitHook) waitHook->processEvents(true);
+            if (socket_ < 0 || closedGracefully_) throw ConnectionClosedError();
+            if (remaining >= 0 && (remaining -= slice) <= 0) {
+                closeSocket();
+                throw ConnectTimeoutError();
+            }
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) raiseSocketError(socketErrorFromErrno(error));
+    }
+    fcntl(socket_, F_SETFL, flags);
+}
+
+LineTransport::Received LineTransport::receive(char* buffer, int size) {
+    ssize_t count;
+    do count = ::recv(socket_, buffer, size, 0);
+    while (count < 0 && errno == EINTR);
+    if (count < 0) return {-1, (errno == EAGAIN || errno == EWOULDBLOCK) ? WsaTimedOut : socketErrorFromErrno(errno)};
+    return {int(count), 0};
+}
+
+LineTransport::Received LineTransport::send(const char* data, int size) {
+    ssize_t count;
+    do count = ::send(socket_, data, size, MSG_NOSIGNAL);
+    while (count < 0 && errno == EINTR);
+    if (count < 0) return {-1, socketErrorFromErrno(errno)};
+    return {int(count), 0};
+}
+
+void LineTransport::checkClosed(bool raiseWhenClosed) {
+    if (!closedGracefully_ && socket_ >= 0) return;
+    closeSocket();
+    if (raiseWhenClosed && inputBuffer_.isEmpty()) throw ConnectionClosedError();
+}
+
+void LineTransport::receiveOnce(bool raiseWhenClosed) {
+    QByteArray chunk(receiveBufferSize, Qt::Uninitialized);
+    const Received received = receive(chunk.data(), int(chunk.size()));
+    if (received.bytes > 0) {
+        inputBuffer_.append(chunk.constData(), received.bytes);
+    } else if (received.bytes == 0) {
+        closedGracefully_ = true;
+    } else if (received.error != WsaTimedOut) {
+        if (!isConnectionLostError(received.error)) raiseSocketError(received.error);
+        closedGracefully_ = true;
+        closeSocket();
+        if (raiseWhenClosed && inputBuffer_.isEmpty()) raiseSocketError(received.error);
+    }
+    checkClosed(raiseWhenClosed);
+}
+
+bool LineTransport::waitForData() {
+    if (hasPendingData()) return true;
+    NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
+    int remaining = readTimeout > 0 ? readTimeout : -1;
+    for (;;) {
+        if (socket_ < 0 || closedGracefully_) throw ConnectionClosedError();
+        const int slice = !waitHook ? remaining
+                          : remaining < 0 ? waitHook->idleSliceMs
+                                          : std::min(waitHook->idleSliceMs, remaining);
+        const bool readable = pollSocket(socket_, POLLIN, slice);
+        if (waitHook) waitHook->processEvents(!readable);
+        if (readable) {
+            if (socket_ < 0 || closedGracefully_) throw ConnectionClosedError();
+            return true;
+        }
+        if (remaining >= 0 && (remaining -= slice) <= 0) return false;
+    }
+}
+
+bool LineTransport::readLineBytes(QByteArray& line, ResponseLines::LineMode mode) {
+    readTimedOut_ = false;
+    for (;;) {
+        // Binary lines end only at CR LF: a bare LF stays inside the line.
+        qsizetype end = scanned_;
+        while ((end = inputBuffer_.indexOf('\n', end)) >= 0 && mode == ResponseLines::LineMode::Binary &&
+               (end == 0 || inputBuffer_[end - 1] != '\r'))
+            ++end;
+        if (end > maxLineLength || (end < 0 && inputBuffer_.size() > maxLineLength))
+            throw LineTooLongError();
+        if (end >= 0) {
+            qsizetype length = end;
+            if (length > 0 && inputBuffer_[length - 1] == '\r') --length;
+            line = inputBuffer_.left(length);
+            inputBuffer_.remove(0, end + 1);
+            scanned_ = 0;
+            return true;
+        }
+        scanned_ = inputBuffer_.size();
+        if (socket_ < 0 || closedGracefully_) {
+            closeSocket();
+            throw ConnectionClosedError();
+        }
+        if (!waitForData()) {
+            readTimedOut_ = true;
+            line.clear();
+            return false;
+        }
+        receiveOnce(false);
+    }
+}
+
+QString LineTransport::readLine() {
+    QByteArray line;
+    readLineBytes(line, ResponseLines::LineMode::Text);
+    return bytesAs7Bit(line);
+}
+
+QString LineTransport::readStatusLine() {
+    for (qint64 skipped = 0; skipped < 2147483647; ++skipped) {
+        const QString line = readLine();
+        qsizetype first = 0, last = line.size();
+        while (first < last && line[first].unicode() <= 0x20) ++first;
+        while (last > first && line[last - 1].unicode() <= 0x20) --last;
+        if (first < last) return line.mid(first, last - first);
+        if (readTimedOut_) throw ReadTimeoutError();
+    }
+    throw TooManyBlankLinesError();
+}
+
+bool LineTransport::readBodyLine(QByteArray& line, ResponseLines::LineMode mode) {
+    if (!readLineBytes(line, mode)) throw ReadTimeoutError();
+    if (line == ".") {
+        line.clear();
+        return false;
+    }
+    if (line.startsWith("..")) line.remove(0, 1);
+    return true;
+}
+
+QString LineTransport::readBodyTextLine(bool& terminated) {
+    QByteArray line;
+    terminated = !readBodyLine(line, ResponseLines::LineMode::Text);
+    return terminated ? QStringLiteral(".") : bytesAs7Bit(line);
+}
+
+void LineTransport::capture(QStringList& lines) {
+    QByteArray line;
+    while (readBodyLine(line, ResponseLines::LineMode::Text)) lines.append(bytesAs7Bit(line));
+}
+
+void LineTransport::writeLine(const QString& text) {
+    const QByteArray bytes = as7Bit(text) + "\r\n";
+    if (socket_ < 0 || closedGracefully_) {
+        closeSocket();
+        throw ConnectionClosedError();
+    }
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const Received result = send(bytes.constData() + sent, int(bytes.size() - sent));
+        if (result.bytes > 0) {
+            sent += result.bytes;
+            continue;
+        }
+        if (result.bytes == 0 || isConnectionLostError(result.error)) {
+            closedGracefully_ = true;
+            closeSocket();
+            if (result.bytes < 0) raiseSocketError(result.error);
+            if (inputBuffer_.isEmpty()) throw ConnectionClosedError();
+            return;
+        }
+        raiseSocketError(result.error);
+    }
+}
+
+bool LineTransport::connected() {
+    if (socket_ >= 0 && !closedGracefully_ && (hasPendingData() || pollSocket(socket_, POLLIN, 0))) {
+        try {
+            receiveOnce(false);
+        } catch (const NetworkError&) {
+            // The probe reports the state; failures surface at the next real read.
+        }
+    }
+    checkClosed(false);
+    return opened_ && (socket_ >= 0 || !inputBuffer_.isEmpty());
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "mail/response_lines.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The plain transport: owns the socket and the input buffer and does all
+// reading and writing. Reads take from the input buffer first and receive
+// more only when needed; every wait for data is bounded by readTimeout and,
+// on the network wait hook's thread, cut into idle slices that let the user
+// interface run. A transport serves one connection after another: every
+// open() starts afresh.
+class LineTransport {
+public:
+    LineTransport() = default;
+    virtual ~LineTransport();
+    LineTransport(const LineTransport&) = delete;
+    LineTransport& operator=(const LineTransport&) = delete;
+
+    // Copied in by the connection (milliseconds; a read time-out of 0 or -1 means no limit).
+    QString host;
+    quint16 port = 0;
+    int connectTimeout = 0;
+    int readTimeout = 0;
+
+    int receiveBufferSize = 32768;  // most bytes taken from the socket per receive
+    int maxLineLength = 16384;       // most bytes before the LF of one line
+
+    // Clears the flags and the buffer, then connects to host:port within
+    // connectTimeout. Raises SocketError (11001 for a host that does not
+    // resolve, 10061 for a refusal, ...) or ConnectTimeoutError.
+    void open();
+    // Closes the socket (a TLS transport its session first). The input buffer keeps its bytes.
+    virtual void close();
+
+    bool opened() const { return opened_; }
+    bool closedGracefully() const { return closedGracefully_; }
+    bool readTimedOut() const { return readTimedOut_; }
+    bool inputBufferIsEmpty() const { return inputBuffer_.isEmpty(); }
+    // Marks the connection as closed by the peer; the socket is closed at the next check.
+    // This is how a handler running during a wait ends the waiting operation.
+    void closeGracefully() { closedGracefully_ = true; }
+
+    // Takes in whatever has arrived, without waiting; true while the socket is
+    // open or unread bytes remain. Notices a close by the peer.
+    bool connected();
+
+    // Writes text plus CR LF in 7-bit ASCII (characters above U+007F become "?").
+    void writeLine(const QString& text);
+
+    // The next line (up to LF, one CR before it dropped) in 7-bit ASCII, or an
+    // empty text with readTimedOut() set when the read time-out expired.
+    QString readLine();
+    // The status-line reader: the next non-empty line, trimmed; "Read timed out." on the time-out.
+    QString readStatusLine();
+    // The multi-line reader: the next line of a dot-terminated body, 7-bit,
+    // unstuffed; `terminated` tells whether it was the final ".". It ends on
+    // the read time-out with ReadTimeoutError, so a stalled response never keeps
+    // it reading.
+    QString readBodyTextLine(bool& terminated);
+    // Appends the lines of a dot-terminated body to `lines` (same rules as readBodyTextLine).
+    void capture(QStringList& lines);
+    // The next line of a dot-terminated body as bytes: false at the final "."
+    // (the line is then empty). Text lines end at LF, binary lines at CR LF.
+    bool readBodyLine(QByteArray& line, ResponseLines::LineMode mode);
+
+protected:
+    struct Received {
+        int bytes;  // > 0 bytes taken, 0 the peer closed, < 0 failed with `error`
+        int error;  // Windows Sockets code of a failure
+    };
+    // Hooks for a transport that wraps the socket (TLS).
+    virtual void afterConnect() {}
+    virtual bool hasPendingData() const { return false; }
+    virtual Received receive(char* buffer, int size);
+    virtual Received send(const char* data, int size);
+
+    int socket() const { return socket_; }
+    void closeSocket();
+
+private:
+    void connectSocket();
+    bool readLineBytes(QByteArray& line, ResponseLines::LineMode mode);
+    bool waitForData();
+    void receiveOnce(bool raiseWhenClosed);
+    void checkClosed(bool raiseWhenClosed);
+
+    int socket_ = -1;
+    bool opened_ = false;
+    bool closedGracefully_ = false;
+    bool readTimedOut_ = false;
+    QByteArray inputBuffer_;
+    qsizetype scanned_ = 0;  // bytes of the current line already searched for its end
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// Base of every failure the mail code raises; each carries a fixed English message.
+class MailError : public std::runtime_error {
+public:
+    explicit MailError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// The network layer's failures: connection, line transport, POP3 replies and TLS.
+class NetworkError : public MailError {
+    using MailError::MailError;
+};
+
+// Declares an exception class whose default message is its fixed text.
+#define PENDRAKE_NETWORK_ERROR(Name, Parent, Text) \
+    class Name : public Parent { \
+    public: \
+        explicit Name(const QString& message = QStringLiteral(Text)) : Parent(message) {} \
+    };
+
+// Connection and line transport.
+PENDRAKE_NETWORK_ERROR(ConnectTimeoutError, NetworkError, "Connect timed out.")
+PENDRAKE_NETWORK_ERROR(ReadTimeoutError, NetworkError, "Read timed out.")
+PENDRAKE_NETWORK_ERROR(ConnectionClosedError, NetworkError, "Connection Closed Gracefully.")
+PENDRAKE_NETWORK_ERROR(LineTooLongError, NetworkError, "Max line length exceeded.")
+PENDRAKE_NETWORK_ERROR(TooManyBlankLinesError, NetworkError, "Max line read attempts exceeded.")
+PENDRAKE_NETWORK_ERROR(NotConnectedError, NetworkError, "Not Connected")
+PENDRAKE_NETWORK_ERROR(AlreadyConnectedError, NetworkError, "Already connected.")
+PENDRAKE_NETWORK_ERROR(HostRequiredError, NetworkError, "")
+PENDRAKE_NETWORK_ERROR(PortRequiredError, NetworkError, "")
+
+// A failed socket operation, with its Windows Sockets error code.
+class SocketError : public NetworkError {
+public:
+    explicit SocketError(int code);
+    int errorCode() const { return code_; }
+
+private:
+    int code_;
+};
+
+class NotASocketError : public SocketError {
+public:
+    NotASocketError() : SocketError(10038) {}
+};
+
+// Throws NotASocketError for code 10038 and SocketError for every other code.
+[[noreturn]] void raiseSocketError(int code);
+
+// POP3 replies and the TLS upgrade.
+PENDRAKE_NETWORK_ERROR(ReplyError, NetworkError, "")
+PENDRAKE_NETWORK_ERROR(StlsRefusedError, NetworkError, "Start SSL negotiation command failed.")
+PENDRAKE_NETWORK_ERROR(TlsHandshakeError, NetworkError, "SSL negotiation failed.")
+PENDRAKE_NETWORK_ERROR(SetWhileConnectedError, NetworkError,
+                      "This value can not be set while the client is connected.")
+PENDRAKE_NETWORK_ERROR(TlsTransportRequiredError, NetworkError, "SSL IOHandler is required for this setting")
+
+// OpenSSL.
+PENDRAKE_NETWORK_ERROR(TlsError, NetworkError, "")
+PENDRAKE_NETWORK_ERROR(TlsApiError, TlsError, "")
+PENDRAKE_NETWORK_ERROR(TlsLibraryError, TlsError, "Could not load SSL library.")
+PENDRAKE_NETWORK_ERROR(TlsSessionError, TlsError, "Error creating SSL session.")
+PENDRAKE_NETWORK_ERROR(TlsConnectError, TlsApiError, "Error connecting with SSL.")
+PENDRAKE_NETWORK_ERROR(TlsDataBindingError, TlsApiError, "Error binding data to SSL socket.")
+PENDRAKE_NETWORK_ERROR(TlsSocketBindingError, TlsApiError, "Error setting File Descriptor for SSL")
+PENDRAKE_NETWORK_ERROR(TlsCryptoApiError, TlsError, "")
+PENDRAKE_NETWORK_ERROR(TlsCryptoError, TlsCryptoApiError, "")
+PENDRAKE_NETWORK_ERROR(TlsContextError, TlsCryptoApiError, "Error creating SSL context.")
+PENDRAKE_NETWORK_ERROR(TlsCipherError, TlsError, "SetCipher failed.")
+
+#undef PENDRAKE_NETWORK_ERROR
+
+// A text that is not a decimal integer; deliberately not a NetworkError, so
+// callers that catch only network failures let it through.
+class ConversionError : public MailError {
+public:
+    explicit ConversionError(const QString& text) : MailError("'" + text + "' is not a valid integer value") {}
+};
+
+// The platform's file layer failed to create a file.
+class FileCreateError : public MailError {
+    using MailError::MailError;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+// Keeps the user interface alive while the connection layer waits: at the
+// idle moments of a wait it runs the hook the application installed (the
+// application's full message processing). One per process; only the thread
+// that created it is serviced, every other thread waits without it.
+class NetworkWaitHook {
+public:
+    using ProcessMessagesHook = std::function<void()>;
+
+    // Registers this object as the process's network wait hook; a second one fails
+    // with NetworkError "Only one NetworkWaitHook can exist per application.".
+    explicit NetworkWaitHook(ProcessMessagesHook processMessages);
+    ~NetworkWaitHook();
+    NetworkWaitHook(const NetworkWaitHook&) = delete;
+    NetworkWaitHook& operator=(const NetworkWaitHook&) = delete;
+
+    bool active = true;
+    int idleSliceMs = 250;
+    bool onlyWhenIdle = true;
+
+    // The registered hook when it is active and the caller runs on its thread; otherwise none.
+    static NetworkWaitHook* forCurrentThread();
+
+    // Runs the hook when the moment is idle, or always when onlyWhenIdle is false.
+    void processEvents(bool idle);
+
+private:
+    ProcessMessagesHook processMessages_;
+    std::thread::id thread_;
+};
