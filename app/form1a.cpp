@@ -65,8 +65,8 @@ void TForm1a::CreateForm(const QString& dataDirOverride) {
     checkPass_ = std::make_unique<CheckPass>(*settings_, catalogue_, clock_, internet_);
     checkPass_->processMessages = [] { QCoreApplication::processEvents(); };
     state_.busy = false;
-    Form4a = std::make_unique<TForm4a>(catalogue_);
-    Form4b = std::make_unique<TForm4b>(catalogue_);
+    Form4a = std::make_unique<InformationDialog>(catalogue_);
+    Form4b = std::make_unique<ConfirmationDialog>(catalogue_);
 }
 
 void TForm1a::loadCatalogue() {

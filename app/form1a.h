@@ -7,8 +7,8 @@
 #include "mail/network_wait_hook.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
-#include "ui/dialogs/form4a.h"
-#include "ui/dialogs/form4b.h"
+#include "ui/dialogs/information_dialog.h"
+#include "ui/dialogs/confirmation_dialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -36,8 +36,8 @@ public:
     const CheckState& state() const { return state_; }
     bool busy() const { return state_.busy; }
     // The Information and Confirmation dialogs, made once at start-up and shared by every window.
-    TForm4a& information() { return *Form4a; }
-    TForm4b& confirmation() { return *Form4b; }
+    InformationDialog& information() { return *Form4a; }
+    ConfirmationDialog& confirmation() { return *Form4b; }
 
     // The check pass: a manual check when the sender is MenuItem1, a scheduled one otherwise.
     void TimerEvent(QObject* sender);
@@ -79,6 +79,6 @@ private:
     std::unique_ptr<CheckPass> checkPass_;
     CheckState state_;
     std::unique_ptr<QSoundEffect> sound_;  // made at the first sound, so a silent program never opens the audio device
-    std::unique_ptr<TForm4a> Form4a;
-    std::unique_ptr<TForm4b> Form4b;
+    std::unique_ptr<InformationDialog> Form4a;
+    std::unique_ptr<ConfirmationDialog> Form4b;
 };

@@ -14,7 +14,7 @@ std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride)
     auto store = std::make_unique<SettingsStore>(programFolder, dataFolder);
     try {
         store->initialiseOptions();
-    } catch (const EIniFileException& error) {
+    } catch (const IniFileError& error) {
         // Start anyway: every option then reads as its default.
         qWarning("%s", error.what());
     }

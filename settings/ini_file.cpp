@@ -4,9 +4,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-EIniFileException::EIniFileException(const QString& message) : std::runtime_error(message.toStdString()) {}
+IniFileError::IniFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-QString EIniFileException::message() const { return QString::fromStdString(what()); }
+QString IniFileError::message() const { return QString::fromStdString(what()); }
 
 namespace {
 
@@ -104,7 +104,7 @@ void IniFile::writeLines(const QStringList& lines) {
     }
     const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(PrivateFile) &&
                          file.write(data) == data.size() && file.commit();
-    if (!written) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    if (!written) throw IniFileError(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {

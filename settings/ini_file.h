@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 // A refused write of an INI file; the message names the file's full path.
-class EIniFileException : public std::runtime_error {
+class IniFileError : public std::runtime_error {
 public:
-    explicit EIniFileException(const QString& message);
+    explicit IniFileError(const QString& message);
     QString message() const;
 };
 
@@ -26,7 +26,7 @@ public:
     int readInteger(const QString& section, const QString& key, int defaultValue) const;
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Each write throws EIniFileException ("Unable to write to <path>") when refused.
+    // Each write throws IniFileError ("Unable to write to <path>") when refused.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);

@@ -1,6 +1,6 @@
 #include "app/form1a.h"
 #include "support/temp_data_dir.h"
-#include "ui/reader/form1b.h"
+#include "ui/reader/reader_window.h"
 #include "support/test_clock.h"
 
 #include <QApplication>
@@ -173,13 +173,13 @@ TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {
     form().TrayIconDblClick();
     EXPECT_FALSE(busyInside);  // the Information dialog does not make the tray busy
     EXPECT_EQ(shownWindow, &form().information());
-    EXPECT_EQ(form().information().InfoLabel->text(), "Internet connection not available");
+    EXPECT_EQ(form().information().messageLabel->text(), "Internet connection not available");
 
     internet.answer = true;
     bool readerShown = false;
     whenModalOpens([&](QWidget* window) {
         busyInside = form().busy();
-        readerShown = qobject_cast<TForm1b*>(window) != nullptr;
+        readerShown = qobject_cast<ReaderWindow*>(window) != nullptr;
         window->close();
     });
     form().TrayIconDblClick();

@@ -115,7 +115,7 @@ TEST_F(IniFileTest, RefusedWriteFailsWithThePathAndLeavesTheFileWhole) {
     try {
         unwritable.writeString("Work", "Login", "me");
         FAIL() << "write should be refused";
-    } catch (const EIniFileException& error) {
+    } catch (const IniFileError& error) {
         EXPECT_EQ(error.message(), "Unable to write to " + dir.file("missing-folder/MailBox.ini"));
     }
     EXPECT_EQ(ini.readString("Work", "Login", ""), "me");

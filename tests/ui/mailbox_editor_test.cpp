@@ -1,7 +1,7 @@
 #include "settings/catalogue_texts.h"
 #include "support/temp_data_dir.h"
 #include "tests/ui/window_driver.h"
-#include "ui/mailboxes/form2a.h"
+#include "ui/mailboxes/mailbox_editor.h"
 
 #include <QDir>
 #include <QTest>
@@ -17,9 +17,9 @@ struct Editor {
     TempDataDir dir;
     SettingsStore settings{dir.path(), dir.path()};
     LanguageCatalogue catalogue;
-    TForm4a information{catalogue};
-    TForm4b confirmation{catalogue};
-    TForm2a form{settings, catalogue, information, confirmation};
+    InformationDialog information{catalogue};
+    ConfirmationDialog confirmation{catalogue};
+    MailboxEditor form{settings, catalogue, information, confirmation};
 
     explicit Editor(const QByteArray& mailboxes = QByteArray()) {
         if (!mailboxes.isEmpty()) dir.write("MailBox.ini", mailboxes);
@@ -29,29 +29,29 @@ struct Editor {
     // Types the name first (it reloads the other fields), then the rest.
     void fill(const QString& name, const QString& server, const QString& port, const QString& login,
               const QString& password, bool ssl) {
-        form.MBox->setEditText(name);
-        form.Edit1->setText(server);
-        form.Edit2->setText(port);
-        form.Edit3->setText(login);
-        form.Edit4->setText(password);
-        form.CheckBox1->setChecked(ssl);
+        form.nameBox->setEditText(name);
+        form.serverField->setText(server);
+        form.portField->setText(port);
+        form.loginField->setText(login);
+        form.passwordField->setText(password);
+        form.sslBox->setChecked(ssl);
     }
 
     QStringList save(std::vector<Answer> answers) {
         ModalAnswers modal(std::move(answers));
-        click(form.Button1.Label);
+        click(form.saveButton.caption);
         return modal.shown;
     }
 
     QStringList remove(std::vector<Answer> answers) {
         ModalAnswers modal(std::move(answers));
-        click(form.Button2.Label);
+        click(form.deleteButton.caption);
         return modal.shown;
     }
 
     QStringList fields() const {
-        return {form.MBox->currentText(), form.Edit1->text(), form.Edit2->text(), form.Edit3->text(),
-                form.Edit4->text(), form.CheckBox1->isChecked() ? "SSL" : "-"};
+        return {form.nameBox->currentText(), form.serverField->text(), form.portField->text(), form.loginField->text(),
+                form.passwordField->text(), form.sslBox->isChecked() ? "SSL" : "-"};
     }
 };
 
@@ -118,10 +118,10 @@ TEST(MailboxEditor, ChangingAStoredMailboxAsksFirstAndNoWritesNothing) {
 
 TEST(MailboxEditor, DeleteAsksAndOnlyFindsStoredNames) {
     Editor editor("[Work]\nPopServer=w\nLogin=a\nPassword=b\n[Home]\nPopServer=h\nLogin=c\nPassword=d\n");
-    editor.form.MBox->setEditText("Typed only");
+    editor.form.nameBox->setEditText("Typed only");
     EXPECT_EQ(editor.remove({Ok}), QStringList{"This mailbox not found!"});
 
-    editor.form.MBox->setEditText("Work");
+    editor.form.nameBox->setEditText("Work");
     EXPECT_EQ(editor.remove({No}), QStringList{"Are you sure you want to delete this mailbox?"});
     EXPECT_EQ(editor.settings.mailboxNames(), (QStringList{"Work", "Home"}));
 
@@ -135,10 +135,10 @@ TEST(MailboxEditor, NameFieldCompletesStoredNamesAndLoadsThem) {
     Editor editor("[Work]\nPopServer=w\nPort=1995\nLogin=a\nPassword=b\nSSL=1\n"
                   "[Home]\nPopServer=h\nPort=110\nLogin=c\nPassword=d\nSSL=0\n"
                   "[Hobby]\nPopServer=x\n");
-    EXPECT_EQ(editor.form.MBox->count(), 3);
+    EXPECT_EQ(editor.form.nameBox->count(), 3);
     EXPECT_EQ(editor.fields(), (QStringList{"Work", "w", "1995", "a", "b", "SSL"}));
 
-    QLineEdit* name = editor.form.MBox->lineEdit();
+    QLineEdit* name = editor.form.nameBox->lineEdit();
     name->clear();
     QTest::keyClicks(name, "ho");
     EXPECT_EQ(editor.fields(), (QStringList{"Home", "h", "110", "c", "d", "-"})) << "the first match in file order";
@@ -150,31 +150,31 @@ TEST(MailboxEditor, NameFieldCompletesStoredNamesAndLoadsThem) {
     QTest::keyClicks(name, "bX");
     EXPECT_EQ(editor.fields(), (QStringList{"HobX", "", "110", "", "", "-"}));
 
-    editor.form.MBox->setCurrentIndex(0);
-    emit editor.form.MBox->activated(0);
+    editor.form.nameBox->setCurrentIndex(0);
+    emit editor.form.nameBox->activated(0);
     EXPECT_EQ(editor.fields(), (QStringList{"Work", "w", "1995", "a", "b", "SSL"})) << "the stored port, not 995";
 }
 
 TEST(MailboxEditor, WithNoMailboxTypingANameLeavesTheOtherFieldsAlone) {
     Editor editor;
-    editor.form.Edit1->setText("pop.example.org");
-    QTest::keyClicks(editor.form.MBox->lineEdit(), "New");
+    editor.form.serverField->setText("pop.example.org");
+    QTest::keyClicks(editor.form.nameBox->lineEdit(), "New");
     EXPECT_EQ(editor.fields(), (QStringList{"New", "pop.example.org", "110", "", "", "-"}));
 }
 
 TEST(MailboxEditor, PortTakesDigitsAndTheSslBoxPuts995There) {
     Editor editor;
-    editor.form.Edit2->clear();
-    QTest::keyClicks(editor.form.Edit2, "1a2-5 ");
-    EXPECT_EQ(editor.form.Edit2->text(), "125");
-    QTest::keyClick(editor.form.Edit2, Qt::Key_Backspace);
-    EXPECT_EQ(editor.form.Edit2->text(), "12");
+    editor.form.portField->clear();
+    QTest::keyClicks(editor.form.portField, "1a2-5 ");
+    EXPECT_EQ(editor.form.portField->text(), "125");
+    QTest::keyClick(editor.form.portField, Qt::Key_Backspace);
+    EXPECT_EQ(editor.form.portField->text(), "12");
 
     for (bool ticked : {true, false}) {
-        editor.form.Edit2->setText("110");
-        click(editor.form.CheckBox1);
-        EXPECT_EQ(editor.form.CheckBox1->isChecked(), ticked);
-        EXPECT_EQ(editor.form.Edit2->text(), "995");
+        editor.form.portField->setText("110");
+        click(editor.form.sslBox);
+        EXPECT_EQ(editor.form.sslBox->isChecked(), ticked);
+        EXPECT_EQ(editor.form.portField->text(), "995");
     }
 }
 
@@ -188,23 +188,23 @@ TEST(MailboxEditor, RefusedWriteIsReportedAndTheFieldsStay) {
 
 TEST(MailboxEditor, EscapeClosesFromTheTextFieldsButNotFromThePort) {
     Editor editor;
-    pressKey(editor.form.Edit2, Qt::Key_Escape);
-    pressKey(editor.form.Edit1, Qt::Key_Return);
+    pressKey(editor.form.portField, Qt::Key_Escape);
+    pressKey(editor.form.serverField, Qt::Key_Return);
     EXPECT_TRUE(editor.form.isVisible());
-    pressKey(editor.form.Edit4, Qt::Key_Escape);
+    pressKey(editor.form.passwordField, Qt::Key_Escape);
     EXPECT_FALSE(editor.form.isVisible());
 }
 
 TEST(MailboxEditor, BackgroundLightsTheCloseButtonWhichClosesWithoutSaving) {
     Editor editor;
     moveTo(editor.form, {60, 215});
-    EXPECT_TRUE(editor.form.Button1.highlighted());
+    EXPECT_TRUE(editor.form.saveButton.highlighted());
     moveTo(editor.form, {200, 50});
-    EXPECT_FALSE(editor.form.Button1.highlighted());
-    EXPECT_TRUE(editor.form.Button3.highlighted());
+    EXPECT_FALSE(editor.form.saveButton.highlighted());
+    EXPECT_TRUE(editor.form.cornerCloseButton.highlighted());
 
     editor.fill("Work", "pop.example.org", "995", "me", "pw", true);
-    EXPECT_FALSE(editor.form.WMNCHitTest(editor.form.mapToGlobal(QPoint(270, 25))));
+    EXPECT_FALSE(editor.form.isDragStrip(editor.form.mapToGlobal(QPoint(270, 25))));
     clickAt(editor.form, {270, 25});
     EXPECT_FALSE(editor.form.isVisible());
     EXPECT_FALSE(QFile::exists(editor.dir.file("MailBox.ini")));

@@ -1,7 +1,7 @@
 #include "support/temp_data_dir.h"
 #include "tests/ui/window_driver.h"
 #include "ui/options/autostart_entry.h"
-#include "ui/options/form2b.h"
+#include "ui/options/options_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +20,8 @@ struct Options {
     QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
     SettingsStore settings{dir.path(), dir.path()};
     LanguageCatalogue catalogue;
-    TForm4a information{catalogue};
-    std::unique_ptr<TForm2b> form;
+    InformationDialog information{catalogue};
+    std::unique_ptr<OptionsWindow> form;
 
     explicit Options(const QByteArray& optionsFile = QByteArray()) {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -30,15 +30,15 @@ struct Options {
     }
     ~Options() { qputenv("XDG_CONFIG_HOME", savedConfigHome); }
 
-    TForm2b& open() {
-        form = std::make_unique<TForm2b>(settings, catalogue, information);
+    OptionsWindow& open() {
+        form = std::make_unique<OptionsWindow>(settings, catalogue, information);
         form->show();
         return *form;
     }
 
     QStringList apply(std::vector<Answer> answers) {
         ModalAnswers modal(std::move(answers));
-        click(form->Button1.Label);
+        click(form->applyButton.caption);
         return modal.shown;
     }
 
@@ -54,13 +54,13 @@ TEST(OptionsWindow, ApplyTakesIntervalsFrom1To120) {
     const IntervalCase cases[] = {{"0", 0}, {"", 0}, {"121", 0}, {"1", 1}, {"120", 120}, {"007", 7}};
     for (const auto& c : cases) {
         Options options;
-        TForm2b& form = options.open();
-        form.Edit1->setText(c.typed);
+        OptionsWindow& form = options.open();
+        form.intervalField->setText(c.typed);
         const bool accepted = c.stored != 0;
         EXPECT_EQ(options.apply({Ok}), QStringList{accepted ? "Options are saved!" : IntervalMessage})
             << c.typed.toStdString();
         EXPECT_EQ(form.isVisible(), !accepted);
-        EXPECT_EQ(form.Edit1->text(), c.typed) << "the field stays as typed";
+        EXPECT_EQ(form.intervalField->text(), c.typed) << "the field stays as typed";
         EXPECT_EQ(QFile::exists(options.dir.file("Kestrin.ini")), accepted);
         if (accepted) EXPECT_EQ(options.settings.timeInterval(), c.stored);
     }
@@ -77,13 +77,13 @@ TEST(OptionsWindow, ApplyWritesTheSixOptionsInOrder) {
 TEST(OptionsWindow, UnknownLanguageShowsNoSelectionAndADisabledSoundFileIsKept) {
     Options options("[Options]\nTimeInterval=30\nPlaySound=0\nSoundFile=/sounds/ding.wav\nAutoRun=0\n"
                     "Language=9\nNewMessages=1\n");
-    TForm2b& form = options.open();
-    EXPECT_EQ(form.Edit1->text(), "30");
-    EXPECT_EQ(form.LanguageBox->currentIndex(), -1);
-    EXPECT_TRUE(form.Check3->isChecked());
-    EXPECT_EQ(form.Edit2->text(), "/sounds/ding.wav");
-    EXPECT_FALSE(form.Edit2->isEnabled());
-    EXPECT_FALSE(form.FolderButton.A->isEnabled());
+    OptionsWindow& form = options.open();
+    EXPECT_EQ(form.intervalField->text(), "30");
+    EXPECT_EQ(form.languageBox->currentIndex(), -1);
+    EXPECT_TRUE(form.newMessagesBox->isChecked());
+    EXPECT_EQ(form.soundFileField->text(), "/sounds/ding.wav");
+    EXPECT_FALSE(form.soundFileField->isEnabled());
+    EXPECT_FALSE(form.browseButton.normalPicture->isEnabled());
 
     options.apply({Ok});
     EXPECT_EQ(options.dir.read("Kestrin.ini"), "[Options]\nTimeInterval=30\nPlaySound=0\n"
@@ -92,21 +92,21 @@ TEST(OptionsWindow, UnknownLanguageShowsNoSelectionAndADisabledSoundFileIsKept) 
 
 TEST(OptionsWindow, CaptionClickTogglesItsBoxAndThePlaySoundBoxEnablesTheFile) {
     Options options;
-    TForm2b& form = options.open();
-    click(form.CheckLabel1);
-    EXPECT_TRUE(form.Check1->isChecked());
-    EXPECT_TRUE(form.Edit2->isEnabled());
-    EXPECT_TRUE(form.FolderButton.A->isEnabled());
-    click(form.CheckLabel3);
-    EXPECT_TRUE(form.Check3->isChecked());
-    click(form.CheckLabel1);
-    EXPECT_FALSE(form.Edit2->isEnabled());
+    OptionsWindow& form = options.open();
+    click(form.soundLabel);
+    EXPECT_TRUE(form.soundBox->isChecked());
+    EXPECT_TRUE(form.soundFileField->isEnabled());
+    EXPECT_TRUE(form.browseButton.normalPicture->isEnabled());
+    click(form.newMessagesLabel);
+    EXPECT_TRUE(form.newMessagesBox->isChecked());
+    click(form.soundLabel);
+    EXPECT_FALSE(form.soundFileField->isEnabled());
 }
 
 TEST(OptionsWindow, FolderButtonPicksAWaveFileAndCancelKeepsTheField) {
     Options options("[Options]\nPlaySound=1\nSoundFile=/sounds/old.wav\n");
     options.dir.write("ding.wav", "RIFF");
-    TForm2b& form = options.open();
+    OptionsWindow& form = options.open();
     const auto pick = [&](const QString& file) {
         return [file](QWidget* window) {
             auto* dialog = qobject_cast<QFileDialog*>(window);
@@ -120,8 +120,8 @@ TEST(OptionsWindow, FolderButtonPicksAWaveFileAndCancelKeepsTheField) {
     for (const auto& [chosen, shown] : {std::pair(QString(), QString("/sounds/old.wav")),
                                         std::pair(options.dir.file("ding.wav"), options.dir.file("ding.wav"))}) {
         ModalAnswers modal({pick(chosen)});
-        click(form.FolderButton.A);
-        EXPECT_EQ(form.Edit2->text(), shown);
+        click(form.browseButton.normalPicture);
+        EXPECT_EQ(form.soundFileField->text(), shown);
     }
 }
 
@@ -129,8 +129,8 @@ TEST(OptionsWindow, AutostartEntryFollowsTheBoxAtEveryApply) {
     Options options;
     options.config.write("autostart/Kestrin.desktop", "[Desktop Entry]\nExec=/old/place\n");
     for (bool ticked : {true, false, false}) {
-        TForm2b& form = options.open();
-        form.Check2->setChecked(ticked);
+        OptionsWindow& form = options.open();
+        form.autorunBox->setChecked(ticked);
         options.apply({Ok});
         ASSERT_EQ(QFile::exists(options.autostartFile()), ticked);
         if (ticked) {
@@ -158,17 +158,17 @@ TEST(OptionsWindow, ReportComesFromTheCatalogueLoadedAtCreation) {
     options.catalogue.load(options.dir.path(), 4);
     options.dir.write("Languages/German.lng", "[Options]\nReport1=Gespeichert!\nTimeInterval=Intervall (min)\n");
 
-    TForm2b& form = options.open();
-    EXPECT_EQ(form.Label1->text(), "Intervall (min)") << "the file is read again when the window opens";
-    form.LanguageBox->setCurrentIndex(0);
+    OptionsWindow& form = options.open();
+    EXPECT_EQ(form.intervalLabel->text(), "Intervall (min)") << "the file is read again when the window opens";
+    form.languageBox->setCurrentIndex(0);
     EXPECT_EQ(options.apply({Ok}), QStringList{"Gespeichert!"});
     EXPECT_EQ(options.settings.languageIndex(), 0);
 }
 
 TEST(OptionsWindow, RefusedWriteIsReportedAndLeavesTheAutostartEntryAlone) {
     Options options;
-    TForm2b& form = options.open();
-    form.Check2->setChecked(true);
+    OptionsWindow& form = options.open();
+    form.autorunBox->setChecked(true);
     ASSERT_TRUE(QDir(options.dir.path()).removeRecursively());
     EXPECT_EQ(options.apply({Ok}), QStringList{"Unable to write to " + options.dir.file("Kestrin.ini")});
     EXPECT_FALSE(QFile::exists(options.autostartFile()));
@@ -177,12 +177,12 @@ TEST(OptionsWindow, RefusedWriteIsReportedAndLeavesTheAutostartEntryAlone) {
 
 TEST(OptionsWindow, CloseButtonInsideTheTopStripIsAClickAndEscClosesFromTheListOnly) {
     Options options;
-    TForm2b& form = options.open();
-    EXPECT_TRUE(form.WMNCHitTest(form.mapToGlobal(QPoint(265, 25))));
-    EXPECT_FALSE(form.WMNCHitTest(form.mapToGlobal(QPoint(266, 25))));
-    pressKey(form.Edit1, Qt::Key_Escape);
+    OptionsWindow& form = options.open();
+    EXPECT_TRUE(form.isDragStrip(form.mapToGlobal(QPoint(265, 25))));
+    EXPECT_FALSE(form.isDragStrip(form.mapToGlobal(QPoint(266, 25))));
+    pressKey(form.intervalField, Qt::Key_Escape);
     EXPECT_TRUE(form.isVisible());
-    pressKey(form.LanguageBox, Qt::Key_Escape);
+    pressKey(form.languageBox, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
 
     options.open();

@@ -4,11 +4,11 @@
 //     tests/ui/screenshots <folder>
 #include "support/temp_data_dir.h"
 #include "settings/catalogue_texts.h"
-#include "ui/dialogs/form3.h"
-#include "ui/dialogs/form4a.h"
-#include "ui/dialogs/form4b.h"
-#include "ui/mailboxes/form2a.h"
-#include "ui/options/form2b.h"
+#include "ui/dialogs/about_window.h"
+#include "ui/dialogs/information_dialog.h"
+#include "ui/dialogs/confirmation_dialog.h"
+#include "ui/mailboxes/mailbox_editor.h"
+#include "ui/options/options_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,23 +56,23 @@ TEST(Screenshots, EveryWindow) {
         catalogue.load(PENDRAKE_SOURCE_DIR "/resources/", language);
         Sheet sheet(folder + u'/' + languages[language] + u'-');
 
-        TForm4a information(catalogue);
-        information.InfoLabel->setText(catalogue.text(Texts::Mailbox::Error3) + "\r(20-65535)");
+        InformationDialog information(catalogue);
+        information.messageLabel->setText(catalogue.text(Texts::Mailbox::Error3) + "\r(20-65535)");
         sheet.add(information, "information");
 
-        TForm4b confirmation(catalogue);
-        confirmation.InfoLabel->setText(catalogue.text(Texts::Mailbox::Question1));
-        confirmation.Button1.setHighlighted(true);
+        ConfirmationDialog confirmation(catalogue);
+        confirmation.questionLabel->setText(catalogue.text(Texts::Mailbox::Question1));
+        confirmation.yesButton.setHighlighted(true);
         sheet.add(confirmation, "confirmation");
 
-        TForm3 about(catalogue);
+        AboutWindow about(catalogue);
         sheet.add(about, "about");
 
-        TForm2a editor(settings, catalogue, information, confirmation);
-        editor.Button1.setHighlighted(true);
+        MailboxEditor editor(settings, catalogue, information, confirmation);
+        editor.saveButton.setHighlighted(true);
         sheet.add(editor, "mailboxes");
 
-        TForm2b options(settings, catalogue, information);
+        OptionsWindow options(settings, catalogue, information);
         sheet.add(options, "options");
     }
     qApp->setStyleSheet(QString());

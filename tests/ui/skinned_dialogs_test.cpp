@@ -1,8 +1,8 @@
 #include "support/temp_data_dir.h"
 #include "tests/ui/window_driver.h"
-#include "ui/dialogs/form3.h"
-#include "ui/dialogs/form4a.h"
-#include "ui/dialogs/form4b.h"
+#include "ui/dialogs/about_window.h"
+#include "ui/dialogs/information_dialog.h"
+#include "ui/dialogs/confirmation_dialog.h"
 #include "ui/dialogs/skin.h"
 
 #include <QDesktopServices>
@@ -29,7 +29,7 @@ struct ConfirmationCase {
 
 TEST(ConfirmationDialog, AnswerIsYesOnlyAfterTheYesButton) {
     LanguageCatalogue catalogue;
-    TForm4b confirmation(catalogue);
+    ConfirmationDialog confirmation(catalogue);
     const Answer enterThenEscape = [](QWidget* window) {
         pressKey(window, Qt::Key_Return);
         ASSERT_TRUE(window->isVisible()) << "Enter must press nothing";
@@ -43,19 +43,19 @@ TEST(ConfirmationDialog, AnswerIsYesOnlyAfterTheYesButton) {
     };
     for (const auto& c : cases) {
         ModalAnswers answers(c.answers);
-        EXPECT_EQ(confirmation.Ask("Delete?"), c.yes) << c.name;
-        EXPECT_EQ(confirmation.A, c.a) << c.name;
+        EXPECT_EQ(confirmation.ask("Delete?"), c.yes) << c.name;
+        EXPECT_EQ(confirmation.answer, c.a) << c.name;
         EXPECT_EQ(answers.shown, QStringList{"Delete?"}) << c.name;
     }
 }
 
 TEST(ConfirmationDialog, SecondQuestionAfterYesStartsFromNo) {
     LanguageCatalogue catalogue;
-    TForm4b confirmation(catalogue);
+    ConfirmationDialog confirmation(catalogue);
     ModalAnswers answers({Yes, Escape});
-    EXPECT_TRUE(confirmation.Ask("First?"));
-    EXPECT_FALSE(confirmation.Ask("Second?"));
-    EXPECT_EQ(confirmation.A, 2);
+    EXPECT_TRUE(confirmation.ask("First?"));
+    EXPECT_FALSE(confirmation.ask("Second?"));
+    EXPECT_EQ(confirmation.answer, 2);
     EXPECT_EQ(answers.shown, (QStringList{"First?", "Second?"}));
 }
 
@@ -64,12 +64,12 @@ TEST(InformationDialog, ShowsCataloguedCaptionsAndClosesByOk) {
     dir.write("German.lng", "[Buttons]\nInformation=Hinweis\nok=Gut\n");
     LanguageCatalogue catalogue;
     catalogue.loadFile(dir.file("German.lng"));
-    TForm4a information(catalogue);
-    EXPECT_EQ(information.ActionLabel->text(), "Hinweis");
-    EXPECT_EQ(information.Button1.Label->text(), "Gut");
+    InformationDialog information(catalogue);
+    EXPECT_EQ(information.titleLabel->text(), "Hinweis");
+    EXPECT_EQ(information.okButton.caption->text(), "Gut");
 
     ModalAnswers answers({Ok});
-    information.ShowMessage("Saved.");
+    information.showMessage("Saved.");
     EXPECT_EQ(answers.shown, QStringList{"Saved."});
     EXPECT_FALSE(information.isVisible());
 }
@@ -85,15 +85,15 @@ bool inkInRows(QLabel* label, int first, int last) {
 
 TEST(InformationDialog, ShortMessageIsCentredAndTallOneCutOffAtTheBottom) {
     LanguageCatalogue catalogue;
-    TForm4a information(catalogue);
-    information.InfoLabel->setText("Saved.");
-    EXPECT_FALSE(inkInRows(information.InfoLabel, 0, 14));
-    EXPECT_TRUE(inkInRows(information.InfoLabel, 20, 40));
+    InformationDialog information(catalogue);
+    information.messageLabel->setText("Saved.");
+    EXPECT_FALSE(inkInRows(information.messageLabel, 0, 14));
+    EXPECT_TRUE(inkInRows(information.messageLabel, 20, 40));
 
-    information.InfoLabel->setText(QString("A message far too long for the dialog. ").repeated(6));
-    EXPECT_FALSE(inkInRows(information.InfoLabel, 0, 1)) << "the first line is whole, at the top";
-    EXPECT_TRUE(inkInRows(information.InfoLabel, 2, 14));
-    EXPECT_TRUE(inkInRows(information.InfoLabel, 45, 59)) << "and the label is filled to its bottom";
+    information.messageLabel->setText(QString("A message far too long for the dialog. ").repeated(6));
+    EXPECT_FALSE(inkInRows(information.messageLabel, 0, 1)) << "the first line is whole, at the top";
+    EXPECT_TRUE(inkInRows(information.messageLabel, 2, 14));
+    EXPECT_TRUE(inkInRows(information.messageLabel, 45, 59)) << "and the label is filled to its bottom";
 }
 
 struct StripCase {
@@ -104,29 +104,30 @@ struct StripCase {
 
 TEST(SkinnedWindow, DragStripLiesAboveTheTitle) {
     LanguageCatalogue catalogue;
-    TForm4a information(catalogue);
-    TForm4b confirmation(catalogue);
-    TForm3 about(catalogue);
+    InformationDialog information(catalogue);
+    ConfirmationDialog confirmation(catalogue);
+    AboutWindow about(catalogue);
     const auto windowNamed = [&](const std::string& name) -> SkinnedWindow& {
-        if (name == "TForm4a") return information;
-        if (name == "TForm4b") return confirmation;
+        if (name == "InformationDialog") return information;
+        if (name == "ConfirmationDialog") return confirmation;
         return about;
     };
     const StripCase cases[] = {
-        {"TForm4a", {10, 0}, true},     {"TForm4a", {249, 37}, true}, {"TForm4a", {100, 38}, false},
-        {"TForm4b", {100, 37}, true},   {"TForm4b", {100, 38}, false}, {"TForm3", {299, 39}, true},
-        {"TForm3", {150, 40}, false},   {"TForm3", {5, 120}, false},
+        {"InformationDialog", {10, 0}, true},     {"InformationDialog", {249, 37}, true},
+        {"InformationDialog", {100, 38}, false},  {"ConfirmationDialog", {100, 37}, true},
+        {"ConfirmationDialog", {100, 38}, false}, {"AboutWindow", {299, 39}, true},
+        {"AboutWindow", {150, 40}, false},        {"AboutWindow", {5, 120}, false},
     };
     for (const auto& c : cases) {
         SkinnedWindow& window = windowNamed(c.window);
         window.show();
-        EXPECT_EQ(window.WMNCHitTest(window.mapToGlobal(c.point)), c.drags) << c.window << " at " << c.point.y();
+        EXPECT_EQ(window.isDragStrip(window.mapToGlobal(c.point)), c.drags) << c.window << " at " << c.point.y();
     }
 }
 
 TEST(SkinnedWindow, DraggingByTheStripMovesTheWindowAndShowingCentresIt) {
     LanguageCatalogue catalogue;
-    TForm4a information(catalogue);
+    InformationDialog information(catalogue);
     information.show();
     const QPoint centred = information.pos();
 
@@ -144,21 +145,21 @@ TEST(SkinnedWindow, DraggingByTheStripMovesTheWindowAndShowingCentresIt) {
 
 TEST(SkinnedWindow, OneButtonShowsItsHoverPictureAtATime) {
     LanguageCatalogue catalogue;
-    TForm4b confirmation(catalogue);
+    ConfirmationDialog confirmation(catalogue);
     confirmation.show();
     const auto state = [&] {
-        return std::pair(confirmation.Button1.highlighted(), confirmation.Button2.highlighted());
+        return std::pair(confirmation.yesButton.highlighted(), confirmation.noButton.highlighted());
     };
     EXPECT_EQ(state(), std::pair(false, false));
 
     moveTo(confirmation, {50, 160});  // Yes picture
     EXPECT_EQ(state(), std::pair(true, false));
-    EXPECT_TRUE(confirmation.Button1.B->isVisibleTo(&confirmation));
-    EXPECT_EQ(confirmation.Button1.Label->palette().color(QPalette::WindowText), ImageButton::HoverCaptionColour);
+    EXPECT_TRUE(confirmation.yesButton.hoverPicture->isVisibleTo(&confirmation));
+    EXPECT_EQ(confirmation.yesButton.caption->palette().color(QPalette::WindowText), ImageButton::HoverCaptionColour);
 
     moveTo(confirmation, {150, 167});  // straight onto the No caption
     EXPECT_EQ(state(), std::pair(false, true));
-    EXPECT_EQ(confirmation.Button1.Label->palette().color(QPalette::WindowText), ImageButton::CaptionColour);
+    EXPECT_EQ(confirmation.yesButton.caption->palette().color(QPalette::WindowText), ImageButton::CaptionColour);
 
     moveTo(confirmation, {100, 100});  // the message label leaves the highlight alone
     EXPECT_EQ(state(), std::pair(false, true));
@@ -171,24 +172,24 @@ TEST(AboutWindow, ShowsVersionAndOpensTheLinks) {
     TempDataDir dir;
     dir.write("Italiano.lng", "[About]\nVersion=Versione:\n");
     LanguageCatalogue catalogue;
-    EXPECT_EQ(TForm3(catalogue).VersionLabel->text(), "Version: 2.0");
+    EXPECT_EQ(AboutWindow(catalogue).versionLabel->text(), "Version: 2.0");
     catalogue.loadFile(dir.file("Italiano.lng"));
-    TForm3 about(catalogue);
-    EXPECT_EQ(about.VersionLabel->text(), "Versione: 2.0");
-    EXPECT_EQ(about.ActionLabel->text(), "Pendrake");
-    EXPECT_EQ(about.HomePageLabel2->toolTip(), "Visit to homepage");
-    EXPECT_EQ(about.SupportLabel2->toolTip(), "Send letter to support");
+    AboutWindow about(catalogue);
+    EXPECT_EQ(about.versionLabel->text(), "Versione: 2.0");
+    EXPECT_EQ(about.titleLabel->text(), "Pendrake");
+    EXPECT_EQ(about.homePageLink->toolTip(), "Visit to homepage");
+    EXPECT_EQ(about.supportLink->toolTip(), "Send letter to support");
 
     UrlRecorder recorder;
     for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(scheme, &recorder, "open");
     about.show();
-    click(about.HomePageLabel2);
-    click(about.SupportLabel2);
+    click(about.homePageLink);
+    click(about.supportLink);
     for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl(TForm3::HomePageUrl),
-                                            QUrl("mailto:" + TForm3::SupportAddress + "?subject=Pendrake support")}));
+    EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl(AboutWindow::HomePageUrl),
+                                            QUrl("mailto:" + AboutWindow::SupportAddress + "?subject=Pendrake support")}));
 
-    click(about.Button1.Label);
+    click(about.okButton.caption);
     EXPECT_FALSE(about.isVisible());
 }
 

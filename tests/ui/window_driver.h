@@ -3,8 +3,8 @@
 // Drives real windows the way a user does: the pointer at a point of a
 // window, clicks on labels and picture buttons, and answers to the modal
 // dialogs that a handler opens.
-#include "ui/dialogs/form4a.h"
-#include "ui/dialogs/form4b.h"
+#include "ui/dialogs/information_dialog.h"
+#include "ui/dialogs/confirmation_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,11 +47,11 @@ inline void pressKey(QWidget* target, Qt::Key key) {
 // What an answer does with the modal window in front.
 using Answer = std::function<void(QWidget*)>;
 
-inline const Answer Yes = [](QWidget* window) { click(qobject_cast<TForm4b*>(window)->Button1.Label); };
-inline const Answer No = [](QWidget* window) { click(qobject_cast<TForm4b*>(window)->Button2.Label); };
+inline const Answer Yes = [](QWidget* window) { click(qobject_cast<ConfirmationDialog*>(window)->yesButton.caption); };
+inline const Answer No = [](QWidget* window) { click(qobject_cast<ConfirmationDialog*>(window)->noButton.caption); };
 inline const Answer Escape = [](QWidget* window) { pressKey(window, Qt::Key_Escape); };
 inline const Answer Ok = [](QWidget* window) {
-    if (auto* information = qobject_cast<TForm4a*>(window)) return click(information->Button1.Label);
+    if (auto* information = qobject_cast<InformationDialog*>(window)) return click(information->okButton.caption);
     if (auto* box = qobject_cast<QMessageBox*>(window)) return box->defaultButton() ? box->defaultButton()->click() : box->accept();
     ADD_FAILURE() << "no OK for " << window->metaObject()->className();
 };
@@ -73,8 +73,8 @@ private:
     void answerFront() {
         QWidget* window = QApplication::activeModalWidget();
         if (!window || !window->isVisible()) return;
-        if (auto* information = qobject_cast<TForm4a*>(window)) shown << information->InfoLabel->text();
-        else if (auto* confirmation = qobject_cast<TForm4b*>(window)) shown << confirmation->InfoLabel->text();
+        if (auto* information = qobject_cast<InformationDialog*>(window)) shown << information->messageLabel->text();
+        else if (auto* confirmation = qobject_cast<ConfirmationDialog*>(window)) shown << confirmation->questionLabel->text();
         else if (auto* box = qobject_cast<QMessageBox*>(window)) shown << box->text();
         else shown << window->windowTitle();
         if (next_ == answers_.size()) {

@@ -3,6 +3,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-void ShowErrorReport(QWidget* parent, const QString& message) {
+void showErrorReport(QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), message);
 }

@@ -24,17 +24,17 @@ QString pictureFile(const QString& picture, const char* half) {
 }  // namespace
 
 ImageButton::ImageButton(QWidget* window, const QString& picture, const QRect& pictures, const QRect& label)
-    : A(picturePart(window, pictureFile(picture, "a"), pictures)),
-      B(picturePart(window, pictureFile(picture, "b"), pictures)),
-      Label(label.isNull() ? nullptr : new ClickableLabel(window)) {
-    B->hide();
-    if (Label) {
-        Label->setGeometry(label);
-        Label->setAlignment(Qt::AlignCenter);
-        Label->setFont(Skin::verdana(12, true));
-        Skin::setTextColour(Label, CaptionColour);
+    : normalPicture(picturePart(window, pictureFile(picture, "a"), pictures)),
+      hoverPicture(picturePart(window, pictureFile(picture, "b"), pictures)),
+      caption(label.isNull() ? nullptr : new ClickableLabel(window)) {
+    hoverPicture->hide();
+    if (caption) {
+        caption->setGeometry(label);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setFont(Skin::verdana(12, true));
+        Skin::setTextColour(caption, CaptionColour);
     }
-    for (ClickableLabel* part : {A, B, Label}) {
+    for (ClickableLabel* part : {normalPicture, hoverPicture, caption}) {
         if (!part) continue;
         part->setCursor(Qt::PointingHandCursor);
         part->setMouseTracking(true);
@@ -44,12 +44,12 @@ ImageButton::ImageButton(QWidget* window, const QString& picture, const QRect& p
 }
 
 void ImageButton::setHighlighted(bool on) {
-    A->setVisible(!on);
-    B->setVisible(on);
-    if (Label) Skin::setTextColour(Label, on ? HoverCaptionColour : CaptionColour);
+    normalPicture->setVisible(!on);
+    hoverPicture->setVisible(on);
+    if (caption) Skin::setTextColour(caption, on ? HoverCaptionColour : CaptionColour);
 }
 
 void ImageButton::setEnabled(bool enabled) {
-    for (ClickableLabel* part : {A, B, Label})
+    for (ClickableLabel* part : {normalPicture, hoverPicture, caption})
         if (part) part->setEnabled(enabled);
 }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QRect>
 
-// A button made of pictures: the normal picture A, the hover picture B at the
+// A button made of pictures: the normal picture, the hover picture at the
 // same place (hidden at start) and, for text buttons, a caption label on top.
 // A click on any of the three is a click on the button; a pointer moving over
 // any of them is a hover on it. All three show the hand cursor.
@@ -16,12 +16,12 @@ public:
     // picture for both when there is no "-a" file.
     ImageButton(QWidget* window, const QString& picture, const QRect& pictures, const QRect& label = QRect());
 
-    ClickableLabel* const A;
-    ClickableLabel* const B;
-    ClickableLabel* const Label;  // nullptr for picture-only buttons
+    ClickableLabel* const normalPicture;
+    ClickableLabel* const hoverPicture;
+    ClickableLabel* const caption;  // nullptr for picture-only buttons
 
-    bool highlighted() const { return A->isHidden(); }
-    // B shown and the caption blue, or back to A and a black caption.
+    bool highlighted() const { return normalPicture->isHidden(); }
+    // The hover picture shown and the caption blue, or back to the normal one and a black caption.
     void setHighlighted(bool on);
     // A disabled button takes neither clicks nor hovers and shows a greyed picture.
     void setEnabled(bool enabled);

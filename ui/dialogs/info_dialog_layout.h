@@ -8,7 +8,7 @@ namespace InfoDialogLayout {
 
 inline constexpr QSize ClientSize{250, 200};
 inline const QString Background = QStringLiteral("dialog");
-inline constexpr QPoint ActionLabelAt{16, 38};
+inline constexpr QPoint TitleAt{16, 38};
 
 inline QLabel* messageLabel(QWidget* dialog) {
     auto* label = new MessageLabel(dialog);

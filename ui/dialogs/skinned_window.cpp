@@ -10,46 +10,46 @@
 
 SkinnedWindow::SkinnedWindow(const Layout& layout)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      WndImage(new QLabel(this)),
-      ActionLabel(new QLabel(this)),
+      backgroundPicture(new QLabel(this)),
+      titleLabel(new QLabel(this)),
       escapeCloses_(layout.escapeCloses) {
     setWindowTitle(layout.title);
     setFixedSize(layout.clientSize);
     setFont(Skin::arial(11));
 
-    WndImage->setGeometry(rect());
-    WndImage->setPixmap(Skin::picture(layout.background));
-    WndImage->setMouseTracking(true);
-    WndImage->installEventFilter(this);
+    backgroundPicture->setGeometry(rect());
+    backgroundPicture->setPixmap(Skin::picture(layout.background));
+    backgroundPicture->setMouseTracking(true);
+    backgroundPicture->installEventFilter(this);
 
-    ActionLabel->setFont(Skin::verdana(16, true));
-    Skin::setTextColour(ActionLabel, Qt::black);
-    ActionLabel->move(layout.actionLabelAt);
+    titleLabel->setFont(Skin::verdana(16, true));
+    Skin::setTextColour(titleLabel, Qt::black);
+    titleLabel->move(layout.titleAt);
 }
 
-bool SkinnedWindow::WMNCHitTest(const QPoint& globalPosition) const {
+bool SkinnedWindow::isDragStrip(const QPoint& globalPosition) const {
     const QPoint origin = mapToGlobal(QPoint(0, 0));
-    if (globalPosition.y() >= origin.y() + ActionLabel->y()) return false;
+    if (globalPosition.y() >= origin.y() + titleLabel->y()) return false;
     return dragStripWidth_ < 0 || globalPosition.x() < origin.x() + dragStripWidth_;
 }
 
 void SkinnedWindow::setActionTitle(const QString& text) {
-    ActionLabel->setText(text);
-    ActionLabel->adjustSize();
+    titleLabel->setText(text);
+    titleLabel->adjustSize();
 }
 
 void SkinnedWindow::addButton(ImageButton& button) {
     buttons_.push_back(&button);
-    connect(&button, &ImageButton::hovered, this, [this, &button] { ButtonMouseMove(button); });
+    connect(&button, &ImageButton::hovered, this, [this, &button] { hoverButton(button); });
 }
 
-void SkinnedWindow::setCloseButton(const ImageButton& button) { dragStripWidth_ = button.A->x(); }
+void SkinnedWindow::setCloseButton(const ImageButton& button) { dragStripWidth_ = button.normalPicture->x(); }
 
 void SkinnedWindow::closeOnEscape(std::initializer_list<QWidget*> fields) {
     for (QWidget* field : fields) field->installEventFilter(this);
 }
 
-void SkinnedWindow::ButtonMouseMove(ImageButton& button) {
+void SkinnedWindow::hoverButton(ImageButton& button) {
     if (button.highlighted()) return;
     resetHover();
     button.setHighlighted(true);
@@ -64,7 +64,7 @@ void SkinnedWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
-    ActivateForm();
+    prepareForShowing();
 }
 
 void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
@@ -74,7 +74,7 @@ void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
 
 void SkinnedWindow::mousePressEvent(QMouseEvent* event) {
     const QPoint global = event->globalPosition().toPoint();
-    if (event->button() != Qt::LeftButton || !WMNCHitTest(global)) return;
+    if (event->button() != Qt::LeftButton || !isDragStrip(global)) return;
     if (windowHandle() && windowHandle()->startSystemMove()) return;
     dragOffset_ = global - pos();
 }
@@ -86,9 +86,9 @@ void SkinnedWindow::mouseMoveEvent(QMouseEvent* event) {
 void SkinnedWindow::mouseReleaseEvent(QMouseEvent*) { dragOffset_.reset(); }
 
 bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == WndImage && event->type() == QEvent::MouseMove) {
-        WndImageMouseMove();
-    } else if (watched != WndImage && event->type() == QEvent::KeyPress &&
+    if (watched == backgroundPicture && event->type() == QEvent::MouseMove) {
+        backgroundHovered();
+    } else if (watched != backgroundPicture && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         close();
         return true;

@@ -10,26 +10,26 @@
 #include <vector>
 
 // A borderless window of fixed size whose whole surface is a picture: the
-// background `WndImage`, the title `ActionLabel` and picture buttons. It is
+// background `backgroundPicture`, the title `titleLabel` and picture buttons. It is
 // centred on the desktop at every showing and dragged by the strip above its
 // title (left of the close button, where it has one). Esc closes the windows
 // that ask for it; Enter presses nothing.
 class SkinnedWindow : public QDialog {
     Q_OBJECT
 public:
-    QLabel* const WndImage;
-    QLabel* const ActionLabel;
+    QLabel* const backgroundPicture;
+    QLabel* const titleLabel;
 
     // The drag strip rule: true where a press drags the window (the caption
     // area), false where it reaches the window's controls.
-    bool WMNCHitTest(const QPoint& globalPosition) const;
+    bool isDragStrip(const QPoint& globalPosition) const;
 
 protected:
     struct Layout {
         QString title;  // the window title, not drawn
         QSize clientSize;
         QString background;
-        QPoint actionLabelAt;
+        QPoint titleAt;
         bool escapeCloses = true;  // false: only the fields given to closeOnEscape close on Esc
     };
     explicit SkinnedWindow(const Layout& layout);
@@ -43,13 +43,13 @@ protected:
     void closeOnEscape(std::initializer_list<QWidget*> fields);
 
     // Hover on one button: the others reset, this one shows its hover picture.
-    void ButtonMouseMove(ImageButton& button);
+    void hoverButton(ImageButton& button);
     // Every highlighted button back to normal.
     void resetHover();
     // Runs at every showing, once the window is in place.
-    virtual void ActivateForm() {}
+    virtual void prepareForShowing() {}
     // The pointer moving over the background picture.
-    virtual void WndImageMouseMove() { resetHover(); }
+    virtual void backgroundHovered() { resetHover(); }
 
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,4 +1,4 @@
-#include "ui/reader/form1b.h"
+#include "ui/reader/reader_window.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ protected:
     TempDataDir dir;
     SettingsStore settings{dir.path(), dir.path()};
     LanguageCatalogue catalogue;
-    TForm4a information{catalogue};
-    TForm4b confirmation{catalogue};
-    TForm1b reader{settings, catalogue, [] { return QDateTime(QDate(2026, 3, 14), QTime(9, 0)); }, information,
+    InformationDialog information{catalogue};
+    ConfirmationDialog confirmation{catalogue};
+    ReaderWindow reader{settings, catalogue, [] { return QDateTime(QDate(2026, 3, 14), QTime(9, 0)); }, information,
                    confirmation};
 };
 
@@ -43,19 +43,19 @@ TEST_F(ReaderWindowTest, StartsWithItsControlsColumnsAndCaptions) {
     EXPECT_EQ(reader.windowTitle(), "Pendrake");
     EXPECT_EQ(reader.size(), QSize(734, 461));
     EXPECT_TRUE(reader.windowFlags() & Qt::WindowStaysOnTopHint);
-    const QTreeWidgetItem* header = reader.List1->headerItem();
+    const QTreeWidgetItem* header = reader.messageList->headerItem();
     QStringList captions;
     for (int column = 0; column < header->columnCount(); ++column) captions << header->text(column);
     EXPECT_EQ(captions, QStringList({"N", "MailBox", "Subject", "From", "Size", "Date", "Time"}));
     EXPECT_EQ(header->textAlignment(4) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    EXPECT_EQ(reader.Button1->text(), "Check all");
-    EXPECT_EQ(reader.Button2->text(), "Uncheck all");
-    EXPECT_EQ(reader.Button3->text(), "Delete checked");
-    EXPECT_EQ(reader.Button4->text(), "Close");
-    EXPECT_EQ(reader.Button1->geometry(), QRect(8, 6, 120, 30));
-    EXPECT_EQ(reader.Label1->geometry().topLeft(), QPoint(16, 8));
-    EXPECT_TRUE(reader.List2->isReadOnly());
-    EXPECT_EQ(reader.List2->height(), 136);
+    EXPECT_EQ(reader.checkAllButton->text(), "Check all");
+    EXPECT_EQ(reader.uncheckAllButton->text(), "Uncheck all");
+    EXPECT_EQ(reader.deleteButton->text(), "Delete checked");
+    EXPECT_EQ(reader.closeButton->text(), "Close");
+    EXPECT_EQ(reader.checkAllButton->geometry(), QRect(8, 6, 120, 30));
+    EXPECT_EQ(reader.statusLine->geometry().topLeft(), QPoint(16, 8));
+    EXPECT_TRUE(reader.sessionLog->isReadOnly());
+    EXPECT_EQ(reader.sessionLog->height(), 136);
 }
 
 TEST_F(ReaderWindowTest, LayoutFollowsTheOuterWidth) {
@@ -63,33 +63,33 @@ TEST_F(ReaderWindowTest, LayoutFollowsTheOuterWidth) {
     const QSize frame = reader.frameGeometry().size() - reader.size();
     reader.resize(1101 - frame.width(), 600);  // an outer width of 1.5 times the first one
     QApplication::processEvents();
-    EXPECT_EQ(reader.Button4->x(), 1101 - 150);
-    EXPECT_EQ(reader.Label1->width(), 1101 - 50);
-    EXPECT_EQ(columnWidths(reader.List1), QList<int>({24, 150, 300, 240, 90, 120, 120}));
+    EXPECT_EQ(reader.closeButton->x(), 1101 - 150);
+    EXPECT_EQ(reader.statusLine->width(), 1101 - 50);
+    EXPECT_EQ(columnWidths(reader.messageList), QList<int>({24, 150, 300, 240, 90, 120, 120}));
     reader.resize(734 - frame.width(), 461);
     QApplication::processEvents();
-    EXPECT_EQ(columnWidths(reader.List1), QList<int>({24, 100, 200, 160, 60, 80, 80}));
+    EXPECT_EQ(columnWidths(reader.messageList), QList<int>({24, 100, 200, 160, 60, 80, 80}));
 }
 
 TEST_F(ReaderWindowTest, ListingWithoutMailboxesSaysNoNewMessagesAndCloses) {
     reader.show();
     QApplication::processEvents();  // the start message runs the listing
-    EXPECT_EQ(reader.Label1->text(), "No new messages");
-    EXPECT_FALSE(reader.Button1->isVisible());
-    EXPECT_FALSE(reader.Button3->isVisible());
-    EXPECT_TRUE(reader.Button4->isVisible());
+    EXPECT_EQ(reader.statusLine->text(), "No new messages");
+    EXPECT_FALSE(reader.checkAllButton->isVisible());
+    EXPECT_FALSE(reader.deleteButton->isVisible());
+    EXPECT_TRUE(reader.closeButton->isVisible());
     EXPECT_EQ(reader.state().mode, ReaderMode::Idle);
     {
         ModalAnswers answers({});
-        reader.Button3Click();  // nothing to delete, nothing asked
+        reader.deleteChecked();  // nothing to delete, nothing asked
     }
-    pressKey(reader.Button4, Qt::Key_Escape);  // meant for the focused button: not the window's
+    pressKey(reader.closeButton, Qt::Key_Escape);  // meant for the focused button: not the window's
     EXPECT_TRUE(reader.isVisible());
-    reader.Button4->clearFocus();
+    reader.closeButton->clearFocus();
     pressKey(&reader, Qt::Key_Escape);
     EXPECT_FALSE(reader.isVisible());
     reader.show();
-    click(reader.Button4);
+    click(reader.closeButton);
     EXPECT_FALSE(reader.isVisible());
 }
 
@@ -120,28 +120,28 @@ TEST_F(ReaderWindowTest, NothingNewStartsWhileACancelledPassStillEnds) {
 
     Server reading(login + QList{slowReply("+OK\r\n" + header + "\r\nHello\r\n.\r\n"), Server::reply("+OK\r\n")});
     pointHomeAt(reading);
-    reader.List1->setCurrentItem(reader.List1->topLevelItem(0));
+    reader.messageList->setCurrentItem(reader.messageList->topLevelItem(0));
     {
         ModalAnswers answers({Yes});
         QTimer::singleShot(300, [&] {
-            reader.Button4Click();   // Cancel, Yes
-            reader.List1DblClick();  // the first read has not ended yet
+            reader.closeOrCancel();   // Cancel, Yes
+            reader.readSelectedMessage();  // the first read has not ended yet
         });
-        reader.List1DblClick();
+        reader.readSelectedMessage();
         EXPECT_EQ(answers.shown, QStringList({"Are you sure you want to cancel reading?"}));
     }
     EXPECT_EQ(reading.receivedWhenDone(), loginCommands + QStringList({"RETR 1", "QUIT"}));
-    EXPECT_EQ(reader.List2->toPlainText(), "Hello");
+    EXPECT_EQ(reader.sessionLog->toPlainText(), "Hello");
 
     Server deleting(login + QList{slowReply("+OK\r\n" + header + ".\r\n")});
     pointHomeAt(deleting);
     {
         ModalAnswers answers({Yes, Yes});
         QTimer::singleShot(300, [&] {
-            reader.Button3Click();  // Cancel, Yes
-            reader.Button3Click();  // the cancelled pass has not ended yet
+            reader.deleteChecked();  // Cancel, Yes
+            reader.deleteChecked();  // the cancelled pass has not ended yet
         });
-        reader.Button3Click();
+        reader.deleteChecked();
         EXPECT_EQ(answers.shown, QStringList({"Are you sure you want to delete checked letters?",
                                               "Are you sure you want to cancel deleting?"}));
     }
@@ -179,19 +179,19 @@ protected:
     }
     QStringList column(int index) const {
         QStringList texts;
-        for (int i = 0; i < reader.List1->topLevelItemCount(); ++i) texts << reader.List1->topLevelItem(i)->text(index);
+        for (int i = 0; i < reader.messageList->topLevelItemCount(); ++i) texts << reader.messageList->topLevelItem(i)->text(index);
         return texts;
     }
     // The user's double-click: its first click, then the double-click itself.
     void doubleClick(const QPoint& point) {
-        QTest::mouseClick(reader.List1->viewport(), Qt::LeftButton, {}, point);
-        QTest::mouseDClick(reader.List1->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseClick(reader.messageList->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(reader.messageList->viewport(), Qt::LeftButton, {}, point);
         QApplication::processEvents();
     }
     QList<bool> checks() const {
         QList<bool> checked;
-        for (int i = 0; i < reader.List1->topLevelItemCount(); ++i)
-            checked << (reader.List1->topLevelItem(i)->checkState(0) == Qt::Checked);
+        for (int i = 0; i < reader.messageList->topLevelItemCount(); ++i)
+            checked << (reader.messageList->topLevelItem(i)->checkState(0) == Qt::Checked);
         return checked;
     }
 
@@ -204,12 +204,12 @@ DovecotServer* ReaderWindowOnDovecotTest::dovecot = nullptr;
 TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
     bool closeRefused = false;
     QStringList asked;
-    const auto whileListing = QObject::connect(reader.List1->model(), &QAbstractItemModel::rowsInserted, [&] {
+    const auto whileListing = QObject::connect(reader.messageList->model(), &QAbstractItemModel::rowsInserted, [&] {
         if (!asked.isEmpty()) return;
         reader.close();
         closeRefused = reader.isVisible() && reader.state().reading;
         ModalAnswers answers({No});  // Cancel, then No: the listing goes on
-        reader.Button4Click();
+        reader.closeOrCancel();
         asked = answers.shown;
     });
     reader.show();
@@ -221,10 +221,10 @@ TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
     EXPECT_EQ(column(3), QStringList({"Anna Berg", "Jürgen", "billing@example.com"}));
     EXPECT_EQ(column(6), QStringList({"08:50:00", "16:15:02", "06:00:00"}));
     EXPECT_EQ(checks(), QList<bool>({true, true, true}));
-    EXPECT_EQ(reader.Label1->text(), "Total: 3 messages, 0 KB. Double click on the letter for reading");
-    EXPECT_EQ(reader.List2->toPlainText().count("Home: "), 3);
-    EXPECT_TRUE(reader.Button3->isVisible());
-    EXPECT_EQ(reader.Button4->text(), "Close");
+    EXPECT_EQ(reader.statusLine->text(), "Total: 3 messages, 0 KB. Double click on the letter for reading");
+    EXPECT_EQ(reader.sessionLog->toPlainText().count("Home: "), 3);
+    EXPECT_TRUE(reader.deleteButton->isVisible());
+    EXPECT_EQ(reader.closeButton->text(), "Close");
 
     // A picture of the listing in the program's style, for a person to look at.
     if (const QString shots = qEnvironmentVariable("PENDRAKE_SCREENSHOTS"); !shots.isEmpty()) {
@@ -236,26 +236,26 @@ TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
         qApp->setStyleSheet(QString());
     }
 
-    doubleClick(reader.List1->visualItemRect(reader.List1->topLevelItem(1)).center());
-    EXPECT_EQ(reader.Label1->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
-    EXPECT_EQ(reader.List2->toPlainText(), "Hallo Anna,\nbis bald.");
+    doubleClick(reader.messageList->visualItemRect(reader.messageList->topLevelItem(1)).center());
+    EXPECT_EQ(reader.statusLine->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
+    EXPECT_EQ(reader.sessionLog->toPlainText(), "Hallo Anna,\nbis bald.");
     // Below the rows the double-click finds no row selected: it only empties the text.
-    doubleClick(reader.List1->viewport()->rect().bottomLeft() + QPoint(40, -5));
-    EXPECT_TRUE(reader.List2->toPlainText().isEmpty());
-    EXPECT_EQ(reader.Label1->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
+    doubleClick(reader.messageList->viewport()->rect().bottomLeft() + QPoint(40, -5));
+    EXPECT_TRUE(reader.sessionLog->toPlainText().isEmpty());
+    EXPECT_EQ(reader.statusLine->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
 
-    reader.Button2Click();
+    reader.uncheckAll();
     EXPECT_EQ(checks(), QList<bool>({false, false, false}));
-    reader.List1->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    reader.List1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    reader.messageList->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    reader.messageList->topLevelItem(1)->setCheckState(0, Qt::Checked);
     // The user unchecks the second row once the first is being deleted: it stays.
-    const auto whileDeleting = QObject::connect(reader.List2, &QPlainTextEdit::textChanged, [&] {
-        if (reader.List2->toPlainText().contains("Deleting"))
-            reader.List1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    const auto whileDeleting = QObject::connect(reader.sessionLog, &QPlainTextEdit::textChanged, [&] {
+        if (reader.sessionLog->toPlainText().contains("Deleting"))
+            reader.messageList->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     });
     {
         ModalAnswers answers({Yes, Ok});
-        reader.Button3Click();
+        reader.deleteChecked();
         EXPECT_EQ(answers.shown, QStringList({"Are you sure you want to delete checked letters?",
                                               "1 letter(s) have been succesfully deleted."}));
     }
@@ -263,8 +263,8 @@ TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
     EXPECT_EQ(column(0), QStringList({"1", "2"}));  // renumbered as the server now numbers them
     EXPECT_EQ(column(2), QStringList({"Grüße", "Your invoice"}));
     EXPECT_EQ(checks(), QList<bool>({false, false}));
-    EXPECT_EQ(reader.Button3->text(), "Delete checked");
-    EXPECT_TRUE(reader.Button1->isEnabled());
+    EXPECT_EQ(reader.deleteButton->text(), "Delete checked");
+    EXPECT_TRUE(reader.checkAllButton->isEnabled());
     EXPECT_EQ(dovecot->messageCount("anna"), 2);
 }
 

@@ -7,25 +7,25 @@
 
 // The Confirmation dialog, the program's Yes/No question. Created once at
 // start-up and reused by every window:
-//     if (confirmation.Ask(question)) ...   // InfoLabel := question, shown modally, A != 2
-class TForm4b : public SkinnedWindow {
+//     if (confirmation.ask(question)) ...   // the question shown modally; true after Yes
+class ConfirmationDialog : public SkinnedWindow {
     Q_OBJECT
 public:
-    explicit TForm4b(const LanguageCatalogue& catalogue);
+    explicit ConfirmationDialog(const LanguageCatalogue& catalogue);
 
     // True when the user answered Yes.
-    bool Ask(const QString& question);
+    bool ask(const QString& question);
 
-    QLabel* const InfoLabel;
-    ImageButton Button1;
-    ImageButton Button2;
+    QLabel* const questionLabel;
+    ImageButton yesButton;
+    ImageButton noButton;
     // The answer: 2 (No) from every showing on, 1 only after Yes.
-    std::uint8_t A = 2;
+    std::uint8_t answer = 2;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Button1Click();
-    void Button2Click() { close(); }
+    void answerYes();
+    void closeWindow() { close(); }
 };

@@ -15,8 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TForm4a;
-class TForm4b;
+class InformationDialog;
+class ConfirmationDialog;
 
 // The reader window: every message waiting on every mailbox, one checkable
 // row each, above a time-stamped session log. Once on screen it runs the
@@ -25,38 +25,38 @@ class TForm4b;
 // The window only runs the passes and shows what they report.
 //
 // Opened from the tray under the busy flag, modal and without owner:
-//     TForm1b reader(settings, catalogue, [&] { return clock.now(); }, information, confirmation);
+//     ReaderWindow reader(settings, catalogue, [&] { return clock.now(); }, information, confirmation);
 //     reader.exec();
 // `now` gives the local time for the log's time stamps and the only-new rule;
 // the two dialogs are the program's shared Information and Confirmation
 // dialogs. All references must outlive the window.
-class TForm1b : public QDialog {
+class ReaderWindow : public QDialog {
     Q_OBJECT
 public:
-    TForm1b(const SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
-            TForm4a& information, TForm4b& confirmation);
-    ~TForm1b() override;
+    ReaderWindow(const SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
+            InformationDialog& information, ConfirmationDialog& confirmation);
+    ~ReaderWindow() override;
 
     // The listing pass, run once after the window first appears.
-    void ReadEmail();
+    void listMessages();
     // Reads the message of the selected row.
-    void List1DblClick();
-    void Button1Click();  // check all
-    void Button2Click();  // uncheck all
-    void Button3Click();  // delete checked, or cancel the delete pass
-    void Button4Click();  // close, or cancel the listing or reading pass
+    void readSelectedMessage();
+    void checkAll();  // check all
+    void uncheckAll();  // uncheck all
+    void deleteChecked();  // delete checked, or cancel the delete pass
+    void closeOrCancel();  // close, or cancel the listing or reading pass
 
     const ReaderState& state() const { return state_; }
-    // The rows as listed, parallel to List1's items (their Message-IDs included).
+    // The rows as listed, parallel to messageList's items (their Message-IDs included).
     const QList<ReaderRow>& rows() const { return rows_; }
 
-    QTreeWidget* const List1;
-    QLabel* const Label1;
-    QPlainTextEdit* const List2;
-    QPushButton* const Button1;
-    QPushButton* const Button2;
-    QPushButton* const Button3;
-    QPushButton* const Button4;
+    QTreeWidget* const messageList;
+    QLabel* const statusLine;
+    QPlainTextEdit* const sessionLog;
+    QPushButton* const checkAllButton;
+    QPushButton* const uncheckAllButton;
+    QPushButton* const deleteButton;
+    QPushButton* const closeButton;
 
 protected:
     bool event(QEvent* event) override;
@@ -68,9 +68,9 @@ protected:
     void reject() override;
 
 private:
-    void CreateForm();
-    void ResizeForm();
-    void OnStartUp();
+    void createControls();
+    void fitToWidth();
+    void startListing();
     void appendLog(const QString& line);
     void addRow(const ReaderRow& row);
     void showRows();
@@ -81,8 +81,8 @@ private:
     bool passStillEnding() const;
 
     const LanguageCatalogue& catalogue_;
-    TForm4a& information_;
-    TForm4b& confirmation_;
+    InformationDialog& information_;
+    ConfirmationDialog& confirmation_;
     ReaderState state_;
     ReaderContext context_;
     ListingPass listing_;

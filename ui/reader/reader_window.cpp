@@ -1,0 +1,376 @@
+#include "ui/reader/reader_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "settings/catalogue_texts.h"
+#include "ui/dialogs/information_dialog.h"
+#include "ui/dialogs/confirmation_dialog.h"
+#include "ui/reader/reader_formats.h"
+
+namespace {
+
+// Posted to the window once it is on screen, so the listing starts after it appeared.
+const QEvent::Type StartUpEvent = QEvent::Type(QEvent::User + 1);
+
+constexpr int ClientWidth = 734;
+constexpr int ClientHeight = 461;
+const QSize MinimumOuterSize(600, 400);
+
+struct Column {
+    int width;
+    Qt::Alignment alignment;
+};
+// Column 0 (the message number) keeps its width; the others scale with the window.
+constexpr Column Columns[] = {{24, Qt::AlignLeft},   {100, Qt::AlignLeft},   {200, Qt::AlignLeft},
+                              {160, Qt::AlignLeft},  {60, Qt::AlignHCenter}, {80, Qt::AlignHCenter},
+                              {80, Qt::AlignHCenter}};
+constexpr int ColumnCount = int(std::size(Columns));
+
+// Draws the grid lines of a report-style list.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xd8, 0xd8, 0xd8));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+ReaderWindow::ReaderWindow(const SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
+                 InformationDialog& information, ConfirmationDialog& confirmation)
+    : messageList(new QTreeWidget(this)),
+      statusLine(new QLabel),
+      sessionLog(new QPlainTextEdit(this)),
+      checkAllButton(new QPushButton),
+      uncheckAllButton(new QPushButton),
+      deleteButton(new QPushButton),
+      closeButton(new QPushButton),
+      catalogue_(catalogue),
+      information_(information),
+      confirmation_(confirmation),
+      context_{settings,
+               catalogue,
+               std::move(now),
+               state_,
+               [this](const QString& line) { appendLog(line); },
+               [] { QCoreApplication::processEvents(); }},
+      listing_(context_),
+      reading_(context_),
+      deleting_(context_) {
+    createControls();
+}
+
+ReaderWindow::~ReaderWindow() = default;
+
+void ReaderWindow::createControls() {
+    using namespace Texts;
+    setWindowTitle(QStringLiteral("Pendrake"));
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
+
+    messageList->setColumnCount(ColumnCount);
+    messageList->setRootIsDecorated(false);
+    messageList->setUniformRowHeights(true);
+    messageList->setAllColumnsShowFocus(true);
+    messageList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    messageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    messageList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    messageList->setItemDelegate(new GridDelegate(messageList));
+    messageList->header()->setStretchLastSection(false);
+    messageList->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
+    const QStringList captions{
+        QStringLiteral("N"),           catalogue_.text(Reader::MailBox), catalogue_.text(Reader::Subject),
+        catalogue_.text(Reader::From), catalogue_.text(Reader::Size),    catalogue_.text(Reader::Date),
+        catalogue_.text(Reader::Time)};
+    messageList->setHeaderLabels(captions);
+    for (int column = 0; column < ColumnCount; ++column) {
+        messageList->setColumnWidth(column, Columns[column].width);
+        messageList->headerItem()->setTextAlignment(column, Columns[column].alignment | Qt::AlignVCenter);
+    }
+    // A double-click anywhere in the list counts, also below the rows, where
+    // its first click has just cleared the selection.
+    messageList->viewport()->installEventFilter(this);
+
+    auto* statusBar = new QWidget(this);
+    statusBar->setFixedHeight(36);
+    statusLine->setParent(statusBar);
+    statusLine->setGeometry(16, 8, 700, 16);
+
+    sessionLog->setReadOnly(true);
+    sessionLog->setFixedHeight(136);
+    sessionLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sessionLog->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
+
+    auto* buttonBar = new QWidget(this);
+    buttonBar->setFixedHeight(42);
+    for (QPushButton* button : {checkAllButton, uncheckAllButton, deleteButton, closeButton}) button->setParent(buttonBar);
+    checkAllButton->setGeometry(8, 6, 120, 30);
+    uncheckAllButton->setGeometry(136, 6, 120, 30);
+    deleteButton->setGeometry(264, 6, 120, 30);
+    closeButton->setGeometry(600, 6, 120, 30);
+    checkAllButton->setText(catalogue_.text(Reader::CheckAll));
+    uncheckAllButton->setText(catalogue_.text(Reader::UncheckAll));
+    deleteButton->setText(catalogue_.text(Reader::Delete));
+    closeButton->setText(catalogue_.text(Buttons::Close));
+    setRowButtonsVisible(false);
+    for (QPushButton* button : {checkAllButton, uncheckAllButton, deleteButton, closeButton}) button->setAutoDefault(false);
+    connect(checkAllButton, &QPushButton::clicked, this, [this] { checkAll(); });
+    connect(uncheckAllButton, &QPushButton::clicked, this, [this] { uncheckAll(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteChecked(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { closeOrCancel(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(messageList, 1);
+    layout->addWidget(statusBar);
+    layout->addWidget(sessionLog);
+    layout->addWidget(buttonBar);
+
+    setTabOrder(messageList, sessionLog);
+    setTabOrder(sessionLog, checkAllButton);
+    setTabOrder(checkAllButton, uncheckAllButton);
+    setTabOrder(uncheckAllButton, deleteButton);
+    setTabOrder(deleteButton, closeButton);
+
+    resize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool ReaderWindow::event(QEvent* event) {
+    if (event->type() == StartUpEvent) {
+        startListing();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Once the list has taken the click, so the selection is the one the user sees.
+    if (watched == messageList->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        QMetaObject::invokeMethod(this, &ReaderWindow::readSelectedMessage, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReaderWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const QSize frame = frameGeometry().size() - size();
+    setMinimumSize(MinimumOuterSize - frame);
+    if (startPosted_) return;
+    startPosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(StartUpEvent));
+}
+
+void ReaderWindow::startListing() {
+    show();
+    listMessages();
+}
+
+void ReaderWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitToWidth();
+}
+
+void ReaderWindow::fitToWidth() {
+    const int outerWidth = frameGeometry().width();
+    closeButton->move(outerWidth - 150, closeButton->y());
+    statusLine->resize(outerWidth - 50, statusLine->height());
+    const double scale = double(outerWidth) / ClientWidth;
+    for (int column = 1; column < ColumnCount - 1; ++column)
+        messageList->setColumnWidth(column, int(roundHalfEven(Columns[column].width * scale)));
+    messageList->setColumnWidth(ColumnCount - 1, messageList->columnWidth(ColumnCount - 2));
+}
+
+void ReaderWindow::closeEvent(QCloseEvent* event) {
+    if (state_.reading) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ReaderWindow::reject() {
+    if (!state_.reading) QDialog::reject();
+}
+
+void ReaderWindow::keyPressEvent(QKeyEvent* event) {
+    // Only keys that reach the window itself count; those meant for a focused control do not.
+    const QWidget* focus = QApplication::focusWidget();
+    if (event->key() == Qt::Key_Escape && (focus == nullptr || focus == this)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReaderWindow::appendLog(const QString& line) { sessionLog->appendPlainText(line); }
+
+void ReaderWindow::addRow(const ReaderRow& row) {
+    auto* item = new QTreeWidgetItem(messageList, QStringList{QString::number(row.number), row.mailbox, row.subject, row.from,
+                                                        row.size, row.date, row.time});
+    item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+    item->setCheckState(0, Qt::Unchecked);
+    for (int column = 0; column < ColumnCount; ++column)
+        item->setTextAlignment(column, Columns[column].alignment | Qt::AlignVCenter);
+}
+
+void ReaderWindow::showRows() {
+    messageList->clear();
+    for (const ReaderRow& row : rows_) addRow(row);
+}
+
+bool ReaderWindow::rowChecked(qsizetype i) const {
+    const QTreeWidgetItem* item = messageList->topLevelItem(int(i));
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+void ReaderWindow::setAllChecked(bool checked) {
+    for (int i = 0; i < messageList->topLevelItemCount(); ++i)
+        messageList->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void ReaderWindow::setRowButtonsVisible(bool visible) {
+    for (QPushButton* button : {checkAllButton, uncheckAllButton, deleteButton}) button->setVisible(visible);
+}
+
+void ReaderWindow::setRowButtonsEnabled(bool enabled) {
+    for (QPushButton* button : {checkAllButton, uncheckAllButton, deleteButton}) button->setEnabled(enabled);
+}
+
+void ReaderWindow::listMessages() {
+    using namespace Texts;
+    setRowButtonsVisible(false);
+    closeButton->setText(catalogue_.text(Buttons::Cancel));
+    statusLine->clear();
+    sessionLog->clear();
+    rows_.clear();
+    messageList->clear();
+    state_.mode = ReaderMode::Listing;
+    state_.reading = true;
+
+    listing_.rowListed = [this](const ReaderRow& row) {
+        rows_.append(row);
+        addRow(row);
+    };
+    const ListingTotals totals = listing_.run();
+
+    state_.mode = ReaderMode::Idle;
+    state_.reading = false;
+    closeButton->setText(catalogue_.text(Buttons::Close));
+    statusLine->setText(listingStatus(totals, !rows_.isEmpty(), catalogue_));
+    if (rows_.isEmpty()) {
+        closeButton->setFocus();
+        return;
+    }
+    setRowButtonsVisible(true);
+    setAllChecked(true);
+    messageList->setFocus();
+}
+
+void ReaderWindow::readSelectedMessage() {
+    using namespace Texts;
+    if (passStillEnding() || state_.reading || rows_.isEmpty()) return;
+    if (!sessionLog->document()->isEmpty()) sessionLog->clear();
+    QTreeWidgetItem* item = messageList->currentItem();
+    if (item == nullptr || !item->isSelected()) return;
+    const ReaderRow row = rows_.value(messageList->indexOfTopLevelItem(item));
+
+    setRowButtonsEnabled(false);
+    closeButton->setText(catalogue_.text(Buttons::Cancel));
+    statusLine->clear();
+    sessionLog->clear();
+    state_.mode = ReaderMode::Reading;
+    state_.reading = true;
+
+    const ReadingResult result = reading_.run(row);
+    statusLine->setText(result.caption);
+    for (const QString& line : result.lines) sessionLog->appendPlainText(line);
+
+    setRowButtonsEnabled(true);
+    closeButton->setText(catalogue_.text(Buttons::Close));
+    state_.mode = ReaderMode::Idle;
+    state_.reading = false;
+}
+
+bool ReaderWindow::passStillEnding() const {
+    // Cancel clears the flag at once, but the pass returns only after its
+    // current step; a pass started meanwhile would run on top of it.
+    return !state_.reading && state_.mode != ReaderMode::Idle;
+}
+
+void ReaderWindow::checkAll() {
+    if (!state_.reading && !rows_.isEmpty()) setAllChecked(true);
+}
+
+void ReaderWindow::uncheckAll() {
+    if (!state_.reading && !rows_.isEmpty()) setAllChecked(false);
+}
+
+void ReaderWindow::deleteChecked() {
+    using namespace Texts;
+    if (state_.reading) {
+        if (!confirmation_.ask(catalogue_.text(Reader::Question2))) return;
+        state_.reading = false;
+        deleting_.abandonConnection();
+        return;
+    }
+    if (passStillEnding() || rows_.isEmpty()) return;
+    bool anyChecked = false;
+    for (qsizetype i = 0; i < rows_.size(); ++i) anyChecked = anyChecked || rowChecked(i);
+    if (!anyChecked) {
+        information_.showMessage(catalogue_.text(Reader::CheckForDeleting));
+        return;
+    }
+    if (!confirmation_.ask(catalogue_.text(Reader::Question3))) return;
+
+    for (QPushButton* button : {checkAllButton, uncheckAllButton, closeButton}) button->setEnabled(false);
+    deleteButton->setText(catalogue_.text(Buttons::Cancel));
+    sessionLog->clear();
+    state_.mode = ReaderMode::Deleting;
+    state_.reading = true;
+
+    const DeleteOutcome outcome = deleting_.run(rows_, [this](qsizetype i) { return rowChecked(i); });
+    // Only rows whose messages the servers removed leave the list; the others
+    // stay, unchecked, and every row keeps the number its server now gives it.
+    rows_ = rowsAfterDeleting(rows_, outcome.removed);
+    showRows();
+
+    state_.mode = ReaderMode::Idle;
+    state_.reading = false;
+    for (QPushButton* button : {checkAllButton, uncheckAllButton, closeButton}) button->setEnabled(true);
+    deleteButton->setText(catalogue_.text(Reader::Delete));
+    setRowButtonsVisible(!rows_.isEmpty());
+    if (outcome.deletedCount > 0)
+        information_.showMessage(QString::number(outcome.deletedCount) + u' ' + catalogue_.text(Reader::Result));
+    closeButton->setFocus();
+}
+
+void ReaderWindow::closeOrCancel() {
+    if (!state_.reading) {
+        close();
+        return;
+    }
+    if (!confirmation_.ask(catalogue_.text(Texts::Reader::Question1))) return;
+    state_.reading = false;
+    if (state_.mode == ReaderMode::Listing) listing_.abandonConnection();
+}
