@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 #include "app/command_modes.h"
-#include "app/form1a.h"
+#include "app/tray_controller.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "resources/resources.h"
@@ -46,16 +46,16 @@ int runTray(int argc, char** argv, const CommandLine& line) {
     application.setQuitOnLastWindowClosed(false);
     const SystemClock clock;
     PlatformInternetConnection internet;
-    TForm1a form(line.dataDir, instance, clock, internet);
+    TrayController tray(line.dataDir, instance, clock, internet);
     application.exec();
-    form.CloseQuery();
+    tray.prepareToQuit();
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    InitResources();
+    initResources();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = CommandLine::parse(arguments);

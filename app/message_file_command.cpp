@@ -13,7 +13,7 @@ namespace {
 
 // The header as it comes off the wire: 7-bit lines up to the first empty
 // one. True when that empty line was there, so a body follows.
-bool ReadHeader(ResponseLines& lines, MailMessage& msg) {
+bool readHeader(ResponseLines& lines, MailMessage& msg) {
     QByteArray line;
     while (lines.readLine(line, ResponseLines::LineMode::Text)) {
         if (line.isEmpty()) return true;
@@ -22,7 +22,7 @@ bool ReadHeader(ResponseLines& lines, MailMessage& msg) {
     return false;
 }
 
-int Fail(const QString& message) {
+int fail(const QString& message) {
     QTextStream(stderr) << "pendrake: " << message << '\n';
     return 1;
 }
@@ -32,20 +32,20 @@ int Fail(const QString& message) {
 int runInspectCommand(const CommandLine& line) {
     QFile file(line.inspectFile);
     if (!file.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
+        return fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
     try {
         MailMessage msg;
         StreamResponseLines lines(file);
-        const bool hasBody = ReadHeader(lines, msg);
+        const bool hasBody = readHeader(lines, msg);
         msg.parseHeaders();
         if (hasBody) readMessageBody(msg, lines);
         if (file.error() != QFileDevice::NoError)
-            return Fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
+            return fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
-        out.write(QJsonDocument(MessageJson(msg)).toJson(QJsonDocument::Indented));
+        out.write(QJsonDocument(messageJson(msg)).toJson(QJsonDocument::Indented));
         return 0;
     } catch (const std::exception& error) {
-        return Fail(QStringLiteral("cannot inspect %1: %2").arg(line.inspectFile, QString::fromStdString(error.what())));
+        return fail(QStringLiteral("cannot inspect %1: %2").arg(line.inspectFile, QString::fromStdString(error.what())));
     }
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-void AddHeaderFields(QJsonObject& json, const MailMessage& msg) {
-    // Read without From(), which would add an empty entry to the list shown below.
+void addHeaderFields(QJsonObject& json, const MailMessage& msg) {
+    // Read without from(), which would add an empty entry to the list shown below.
     const EmailAddress from = msg.fromList.value(0);
     const QString displayFrom = decodeMailText(from.name);
     QJsonArray fromList;
@@ -30,7 +30,7 @@ void AddHeaderFields(QJsonObject& json, const MailMessage& msg) {
     json["from"] = fromList;
 }
 
-QJsonObject PartJson(const MessagePart& part) {
+QJsonObject partJson(const MessagePart& part) {
     const auto* text = dynamic_cast<const TextPart*>(&part);
     QJsonObject json{{"kind", text ? "text" : "attachment"},
                      {"contentType", part.contentType},
@@ -42,9 +42,9 @@ QJsonObject PartJson(const MessagePart& part) {
     return json;
 }
 
-void AddBodyFields(QJsonObject& json, const MailMessage& msg) {
+void addBodyFields(QJsonObject& json, const MailMessage& msg) {
     QJsonArray parts;
-    for (const auto& part : msg.parts) parts.append(PartJson(*part));
+    for (const auto& part : msg.parts) parts.append(partJson(*part));
     json["parts"] = parts;
     json["body"] = QJsonArray::fromStringList(msg.body);
     json["text"] = QJsonArray::fromStringList(readerText(msg));
@@ -53,9 +53,9 @@ void AddBodyFields(QJsonObject& json, const MailMessage& msg) {
 
 }  // namespace
 
-QJsonObject MessageJson(const MailMessage& msg) {
+QJsonObject messageJson(const MailMessage& msg) {
     QJsonObject json;
-    AddHeaderFields(json, msg);
-    AddBodyFields(json, msg);
+    addHeaderFields(json, msg);
+    addBodyFields(json, msg);
     return json;
 }

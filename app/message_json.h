@@ -7,4 +7,4 @@
 // A retrieved message as the windowless modes print it: the header record
 // with the display texts the reader would show, the parts in order, the
 // message's own body lines and the text the reader would show.
-QJsonObject MessageJson(const MailMessage& msg);
+QJsonObject messageJson(const MailMessage& msg);

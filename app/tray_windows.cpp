@@ -1,30 +1,30 @@
 #include "app/tray_windows.h"
 
-#include "app/form1a.h"
+#include "app/tray_controller.h"
 #include "ui/dialogs/about_window.h"
 #include "ui/mailboxes/mailbox_editor.h"
 #include "ui/options/options_window.h"
 #include "ui/reader/reader_window.h"
 
-void showMailboxEditor(TForm1a& form) {
-    MailboxEditor editor(form.settings(), form.catalogue(), form.information(), form.confirmation());
+void showMailboxEditor(TrayController& tray) {
+    MailboxEditor editor(tray.settings(), tray.catalogue(), tray.information(), tray.confirmation());
     editor.exec();
 }
 
-void showOptionsWindow(TForm1a& form) {
-    OptionsWindow options(form.settings(), form.catalogue(), form.information());
+void showOptionsWindow(TrayController& tray) {
+    OptionsWindow options(tray.settings(), tray.catalogue(), tray.information());
     options.exec();
 }
 
-void showAboutWindow(TForm1a& form) {
-    AboutWindow about(form.catalogue());
+void showAboutWindow(TrayController& tray) {
+    AboutWindow about(tray.catalogue());
     about.exec();
 }
 
-void showReaderWindow(TForm1a& form) {
-    ReaderWindow reader(form.settings(), form.catalogue(), [&form] { return form.clock().now(); }, form.information(),
-                   form.confirmation());
+void showReaderWindow(TrayController& tray) {
+    ReaderWindow reader(tray.settings(), tray.catalogue(), [&tray] { return tray.clock().now(); }, tray.information(),
+                        tray.confirmation());
     reader.exec();
 }
 
-void showInformation(TForm1a& form, const QString& text) { form.information().showMessage(text); }
+void showInformation(TrayController& tray, const QString& text) { tray.information().showMessage(text); }

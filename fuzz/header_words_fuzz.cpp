@@ -4,7 +4,7 @@
 
 // Both decoding passes, one after the other, as a listed subject goes through them.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString text = FuzzText(data, size);
+    const QString text = fuzzText(data, size);
     decodeMailText(decodeHeaderWords(text));
     decodeMailText(text);
     return 0;

@@ -56,7 +56,7 @@ PENDRAKE_NETWORK_ERROR(ReplyError, NetworkError, "")
 PENDRAKE_NETWORK_ERROR(StlsRefusedError, NetworkError, "Start SSL negotiation command failed.")
 PENDRAKE_NETWORK_ERROR(TlsHandshakeError, NetworkError, "SSL negotiation failed.")
 PENDRAKE_NETWORK_ERROR(SetWhileConnectedError, NetworkError,
-                      "This value can not be set while the client is connected.")
+                       "This value can not be set while the client is connected.")
 PENDRAKE_NETWORK_ERROR(TlsTransportRequiredError, NetworkError, "SSL IOHandler is required for this setting")
 
 // OpenSSL.

@@ -54,7 +54,7 @@ MimePartDecoder::MimePartDecoder(MailMessage& msg, ResponseLines& lines)
       parentPart_(msg.boundaries.parentPart()) {}
 
 std::unique_ptr<MimePartDecoder> MimePartDecoder::forEncodedBody(MailMessage& msg, ResponseLines& lines,
-                                                                             std::optional<QByteArray> firstLine) {
+                                                                 std::optional<QByteArray> firstLine) {
     auto reader = std::make_unique<MimePartDecoder>(msg, lines);
     reader->bodyEncoded = true;
     reader->parentPart_ = -1;

@@ -2,4 +2,4 @@
 
 #include <QtGlobal>
 
-void InitResources() { Q_INIT_RESOURCE(resources); }
+void initResources() { Q_INIT_RESOURCE(resources); }

@@ -32,7 +32,7 @@ struct Mode {
 };
 const Mode kModes[] = {{"plain", 110, false}, {"stls", 110, true}, {"implicit", 995, true}};
 
-QByteArray Message(int number) {
+QByteArray messageText(int number) {
     return QStringLiteral(
                "Return-Path: <sender%1@example.org>\r\n"
                "Received: from mail.example.org by mx.example.net; Tue, 3 Mar 2026 10:%2:00 +0100\r\n"
@@ -52,7 +52,7 @@ QByteArray Message(int number) {
 
 // The median of `runs` timed runs after one untimed run (which also lets
 // Dovecot build its index of the mailbox before anything is measured).
-double MedianMs(int runs, const std::function<void()>& work) {
+double medianMs(int runs, const std::function<void()>& work) {
     work();
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
@@ -95,16 +95,16 @@ int main(int argc, char** argv) {
     server.addUser("check", "bench");
     server.addUser("list", "bench");
     server.start();
-    for (int i = 0; i < 5; ++i) server.deliver("check", Message(i));
-    for (int i = 0; i < kListedMessages; ++i) server.deliver("list", Message(i));
+    for (int i = 0; i < 5; ++i) server.deliver("check", messageText(i));
+    for (int i = 0; i < kListedMessages; ++i) server.deliver("list", messageText(i));
 
     QJsonObject ours;
     for (const Mode& mode : kModes) {
-        ours[QStringLiteral("check %1").arg(mode.name)] = MedianMs(kCheckRuns, [&] {
+        ours[QStringLiteral("check %1").arg(mode.name)] = medianMs(kCheckRuns, [&] {
             Session session(server, mode, "check");
             session.client().messageCount();
         });
-        ours[QStringLiteral("list %1").arg(mode.name)] = MedianMs(kListRuns, [&] {
+        ours[QStringLiteral("list %1").arg(mode.name)] = medianMs(kListRuns, [&] {
             Session session(server, mode, "list");
             MailMessage msg;
             const int count = session.client().messageCount();

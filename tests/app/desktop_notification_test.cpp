@@ -1,5 +1,5 @@
 #include "app/desktop_notification.h"
-#include "app/form1a.h"
+#include "app/tray_controller.h"
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
 
@@ -91,8 +91,8 @@ TEST_F(DesktopNotificationTest, TrayWithoutANotificationAreaSendsItsBalloonThere
     ManualClock clock;
     ScriptedInternet internet;
     internet.answer = true;
-    TForm1a form(data.path(), instance, clock, internet);
-    form.TimerEvent(form.MenuItem1);
+    TrayController tray(data.path(), instance, clock, internet);
+    tray.checkMail(tray.checkAction);
     waitForACall();
     ASSERT_EQ(notifications.calls.size(), 1);
     EXPECT_TRUE(notifications.calls[0].contains("|Work: Connection error|")) << notifications.calls[0].toStdString();

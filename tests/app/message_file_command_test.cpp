@@ -12,7 +12,7 @@ struct Inspected {
 };
 
 // The program itself, with local time pinned two hours east of UTC.
-Inspected Inspect(const QString& file) {
+Inspected inspect(const QString& file) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TZ", "XST-2");
@@ -29,10 +29,10 @@ struct FixtureFields {
 };
 
 // Every expected field is in the printed object with that value.
-void ExpectFields(const FixtureFields& c) {
+void expectFields(const FixtureFields& c) {
     const char* fixture = c.fixture;
     const char* expectedJson = c.expected;
-    const Inspected result = Inspect(QStringLiteral(PENDRAKE_FIXTURES_DIR "/") + fixture);
+    const Inspected result = inspect(QStringLiteral(PENDRAKE_FIXTURES_DIR "/") + fixture);
     ASSERT_EQ(result.exitCode, 0) << fixture << result.err.toStdString();
     const QJsonObject actual = QJsonDocument::fromJson(result.out).object();
     const QJsonObject expected = QJsonDocument::fromJson(expectedJson).object();
@@ -79,7 +79,7 @@ TEST(InspectCommand, PrintsTheHeaderRecordOfRealMessages) {
             "messageId": "<left@example.net>", "contentType": "application/octet-stream; name=report.bin",
             "charset": ""})"},
     };
-    for (const FixtureFields& c : cases) ExpectFields(c);
+    for (const FixtureFields& c : cases) expectFields(c);
 }
 
 TEST(InspectCommand, PrintsThePartsTheBodyAndTheReaderText) {
@@ -102,12 +102,12 @@ TEST(InspectCommand, PrintsThePartsTheBodyAndTheReaderText) {
          R"({"parts": [], "body": ["caf\ufffd"], "text": ["caf\ufffd"], "singlePart": true})"},
         {"header_without_separator.eml", R"({"parts": [], "body": [], "text": [], "singlePart": false})"},
     };
-    for (const FixtureFields& c : cases) ExpectFields(c);
+    for (const FixtureFields& c : cases) expectFields(c);
 }
 
 TEST(InspectCommand, FileThatCannotBeReadFailsWithAMessage) {
     for (const QString& file : {QStringLiteral("/nonexistent/message.eml"), QStringLiteral(PENDRAKE_FIXTURES_DIR)}) {
-        const Inspected result = Inspect(file);
+        const Inspected result = inspect(file);
         EXPECT_EQ(result.exitCode, 1) << file.toStdString();
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_TRUE(result.err.startsWith("pendrake: cannot read " + file.toUtf8() + ": ")) << result.err.toStdString();

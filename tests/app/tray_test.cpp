@@ -1,4 +1,4 @@
-#include "app/form1a.h"
+#include "app/tray_controller.h"
 #include "support/temp_data_dir.h"
 #include "ui/reader/reader_window.h"
 #include "support/test_clock.h"
@@ -26,47 +26,47 @@ protected:
         data.write(QStringLiteral("Kestrin.ini"), "[Options]\nTimeInterval=15\n");
         data.write(QStringLiteral("Pendrake.ini"), "");
     }
-    TForm1a& form() {
-        if (!form_) form_ = std::make_unique<TForm1a>(data.path(), instance, clock, internet);
+    TrayController& tray() {
+        if (!form_) form_ = std::make_unique<TrayController>(data.path(), instance, clock, internet);
         return *form_;
     }
-    void tick() { form().TimerEvent(&form().Timer1); }
-    void manualCheck() { form().TimerEvent(form().MenuItem1); }
+    void tick() { tray().checkMail(&tray().minuteTimer); }
+    void manualCheck() { tray().checkMail(tray().checkAction); }
 
     TempDataDir data;
     SingleInstance instance;
     ManualClock clock;
     ScriptedInternet internet;  // offline: a pass that gets past its schedule only asks
-    std::unique_ptr<TForm1a> form_;
+    std::unique_ptr<TrayController> form_;
 };
 
 TEST_F(TrayTest, StartsWithTheTrayMenuAndARunningMinuteTimer) {
     QStringList captions;
-    for (const QAction* action : form().TrayMenu.actions()) captions << (action->isSeparator() ? "-" : action->text());
+    for (const QAction* action : tray().trayMenu.actions()) captions << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(captions, QStringList({"Check mail now", "-", "Mail boxes", "Options", "-", "About", "Quit"}));
-    EXPECT_EQ(form().TrayIcon.toolTip(), "Pendrake");
-    EXPECT_TRUE(form().TrayIcon.isVisible());
-    EXPECT_TRUE(form().Timer1.isActive());
-    EXPECT_EQ(form().Timer1.interval(), 60000);
-    EXPECT_FALSE(form().busy());
-    EXPECT_EQ(form().state().lastCheckTime, clock.current);
-    EXPECT_EQ(form().state().mailboxList, QStringList{"Work"});
+    EXPECT_EQ(tray().trayIcon.toolTip(), "Pendrake");
+    EXPECT_TRUE(tray().trayIcon.isVisible());
+    EXPECT_TRUE(tray().minuteTimer.isActive());
+    EXPECT_EQ(tray().minuteTimer.interval(), 60000);
+    EXPECT_FALSE(tray().busy());
+    EXPECT_EQ(tray().state().lastCheckTime, clock.current);
+    EXPECT_EQ(tray().state().mailboxList, QStringList{"Work"});
 }
 
 // The offscreen platform has no notification area, like a desktop without one.
 TEST_F(TrayTest, WithoutATrayStartsAnywayAndSaysSoOnce) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     testing::internal::CaptureStderr();
-    form();
+    tray();
     const std::string errors = testing::internal::GetCapturedStderr();
     const QString line = "Pendrake: no system tray is available; mail is still checked on schedule\n";
     EXPECT_EQ(QString::fromStdString(errors).count(line), 1) << errors;
-    EXPECT_TRUE(form().Timer1.isActive());
+    EXPECT_TRUE(tray().minuteTimer.isActive());
 }
 
 TEST_F(TrayTest, ScheduledPassesComeOnceTheIntervalHasPassedSinceTheLastCheck) {
     const QDateTime start = clock.current;
-    form();
+    tray();
     struct Tick {
         qint64 secondsFromStart;
         int passesSoFar;
@@ -88,11 +88,11 @@ TEST_F(TrayTest, ScheduledPassesComeOnceTheIntervalHasPassedSinceTheLastCheck) {
 }
 
 TEST_F(TrayTest, ManualCheckRunsAtOnceAndPostponesTheNextScheduledPass) {
-    form();
+    tray();
     clock.advanceSeconds(10 * Minute);
     manualCheck();
     EXPECT_EQ(internet.asked, 1);
-    EXPECT_EQ(form().state().lastCheckTime, clock.current);  // set although there was no connection
+    EXPECT_EQ(tray().state().lastCheckTime, clock.current);  // set although there was no connection
     clock.advanceSeconds(5 * Minute);
     tick();
     EXPECT_EQ(internet.asked, 1);
@@ -103,30 +103,30 @@ TEST_F(TrayTest, ManualCheckRunsAtOnceAndPostponesTheNextScheduledPass) {
 
 TEST_F(TrayTest, ChecksWithoutMailboxesDoNothingAtAll) {
     data.write(QStringLiteral("MailBox.ini"), "");
-    const QDateTime start = form().state().lastCheckTime;
+    const QDateTime start = tray().state().lastCheckTime;
     clock.advanceSeconds(20 * Minute);
     manualCheck();
     tick();
     EXPECT_EQ(internet.asked, 0);
-    EXPECT_EQ(form().state().lastCheckTime, start);
+    EXPECT_EQ(tray().state().lastCheckTime, start);
 }
 
 TEST_F(TrayTest, TicksReturnWhileAWindowFromTheTrayIsOpen) {
-    form();
+    tray();
     clock.advanceSeconds(20 * Minute);
     bool busyInside = false;
     whenModalOpens([&](QWidget* window) {
-        busyInside = form().busy();
+        busyInside = tray().busy();
         tick();
         manualCheck();
-        form().MenuItem2Click();  // a second window cannot open either
+        tray().openMailboxEditor();  // a second window cannot open either
         window->close();
     });
-    form().MenuItem4Click();
+    tray().openAbout();
     EXPECT_TRUE(busyInside);
     EXPECT_EQ(internet.asked, 0);
-    EXPECT_FALSE(form().busy());
-    EXPECT_TRUE(form().Timer1.isActive());  // About leaves the timer running
+    EXPECT_FALSE(tray().busy());
+    EXPECT_TRUE(tray().minuteTimer.isActive());  // About leaves the timer running
     tick();  // the interval passed meanwhile: the first tick after runs the pass
     EXPECT_EQ(internet.asked, 1);
 }
@@ -135,57 +135,57 @@ TEST_F(TrayTest, EditorAndOptionsStopTheTimerAndRereadWhatTheyChanged) {
     // Started where the language files are, so a new language shows in the menu.
     const QString previousFolder = QDir::currentPath();
     QDir::setCurrent(PENDRAKE_SOURCE_DIR "/resources");
-    form();
+    tray();
     QDir::setCurrent(previousFolder);
     bool timerInside = true;
     whenModalOpens([&](QWidget* window) {
-        timerInside = form().Timer1.isActive();
+        timerInside = tray().minuteTimer.isActive();
         data.write(QStringLiteral("MailBox.ini"), "[Home]\n[Work]\n");
         window->close();
     });
-    form().MenuItem2Click();
+    tray().openMailboxEditor();
     EXPECT_FALSE(timerInside);
-    EXPECT_TRUE(form().Timer1.isActive());
-    EXPECT_FALSE(form().busy());
-    EXPECT_EQ(form().state().mailboxList, QStringList({"Home", "Work"}));
+    EXPECT_TRUE(tray().minuteTimer.isActive());
+    EXPECT_FALSE(tray().busy());
+    EXPECT_EQ(tray().state().mailboxList, QStringList({"Home", "Work"}));
 
     timerInside = true;
     whenModalOpens([&](QWidget* window) {
-        timerInside = form().Timer1.isActive();
+        timerInside = tray().minuteTimer.isActive();
         data.write(QStringLiteral("Kestrin.ini"), "[Options]\nTimeInterval=3\nLanguage=2\n");
         window->close();
     });
-    form().MenuItem3Click();
+    tray().openOptions();
     EXPECT_FALSE(timerInside);
-    EXPECT_TRUE(form().Timer1.isActive());
-    EXPECT_EQ(form().state().checkInterval, 3);
-    EXPECT_EQ(form().MenuItem1->text(), "Controlla la posta ora");
+    EXPECT_TRUE(tray().minuteTimer.isActive());
+    EXPECT_EQ(tray().state().checkInterval, 3);
+    EXPECT_EQ(tray().checkAction->text(), "Controlla la posta ora");
 }
 
 TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {
     QWidget* shownWindow = nullptr;
     bool busyInside = true;
     whenModalOpens([&](QWidget* window) {
-        busyInside = form().busy();
+        busyInside = tray().busy();
         shownWindow = window;
         window->close();
     });
-    form().TrayIconDblClick();
+    tray().openReader();
     EXPECT_FALSE(busyInside);  // the Information dialog does not make the tray busy
-    EXPECT_EQ(shownWindow, &form().information());
-    EXPECT_EQ(form().information().messageLabel->text(), "Internet connection not available");
+    EXPECT_EQ(shownWindow, &tray().information());
+    EXPECT_EQ(tray().information().messageLabel->text(), "Internet connection not available");
 
     internet.answer = true;
     bool readerShown = false;
     whenModalOpens([&](QWidget* window) {
-        busyInside = form().busy();
+        busyInside = tray().busy();
         readerShown = qobject_cast<ReaderWindow*>(window) != nullptr;
         window->close();
     });
-    form().TrayIconDblClick();
+    tray().openReader();
     EXPECT_TRUE(busyInside);
     EXPECT_TRUE(readerShown);
-    EXPECT_FALSE(form().busy());
+    EXPECT_FALSE(tray().busy());
 }
 
 }  // namespace
@@ -200,7 +200,7 @@ void resetAfterQuit() {
 
 TEST_F(TrayTest, QuitAndTheUninstallMessageCloseAnOpenWindowAsCancelled) {
     for (const auto& end : std::initializer_list<std::function<void()>>{
-             [&] { form().MenuItem5Click(); }, [&] { form().EventMessage(SingleInstance::UninstallWord); }}) {
+             [&] { tray().quit(); }, [&] { tray().onInstanceMessage(SingleInstance::UninstallWord); }}) {
         bool closedByQuit = true;
         whenModalOpens([&](QWidget* window) {
             end();
@@ -210,17 +210,17 @@ TEST_F(TrayTest, QuitAndTheUninstallMessageCloseAnOpenWindowAsCancelled) {
                 if (!closedByQuit) window->close();
             });
         });
-        form().MenuItem2Click();
+        tray().openMailboxEditor();
         resetAfterQuit();
         EXPECT_TRUE(closedByQuit);
-        EXPECT_FALSE(form().busy());
-        form().Timer1.stop();
+        EXPECT_FALSE(tray().busy());
+        tray().minuteTimer.stop();
     }
 }
 
 TEST_F(TrayTest, UninstallMessageWithAnotherWordIsIgnored) {
-    for (const int word : {1025, 1027}) form().EventMessage(word);
-    EXPECT_TRUE(form().Timer1.isActive());
+    for (const int word : {1025, 1027}) tray().onInstanceMessage(word);
+    EXPECT_TRUE(tray().minuteTimer.isActive());
 }
 
 }  // namespace

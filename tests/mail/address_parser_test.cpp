@@ -4,7 +4,7 @@
 
 namespace {
 
-QString Entries(const char* value) {
+QString entries(const char* value) {
     EmailAddressList list{{"stale", "stale@host"}};
     parseAddressList(QString::fromUtf8(value), list);
     QStringList shown;
@@ -49,7 +49,7 @@ TEST(parseAddressList, SplitsAndParsesAsTheLenientRulesSay) {
         {"john@host (unclosed", "[|john@hostunclosed]"},
         {"trailing\\", "[|trailing\\]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Entries(c.value), c.expected) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(entries(c.value), c.expected) << c.value;
 }
 
 TEST(unquoteName, TakesTheTextBetweenTheFirstTwoQuotes) {

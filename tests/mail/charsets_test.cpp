@@ -5,7 +5,7 @@
 
 namespace {
 
-QString Described(const CharsetConverter& converter) {
+QString described(const CharsetConverter& converter) {
     switch (converter.kind()) {
     case CharsetConverter::Kind::Latin1: return "latin1";
     case CharsetConverter::Kind::Ascii: return "ascii";
@@ -169,7 +169,7 @@ TEST(charsetTable, EveryCodePageAndTheConverterThatServesIt) {
     QStringList lines;
     for (const int codePage : codePages) {
         const CharsetConverter converter = converterForCodePage(codePage);
-        lines << QString::number(codePage) + " " + Described(converter);
+        lines << QString::number(codePage) + " " + described(converter);
         EXPECT_TRUE(converter.convert("Mail 0123 \x80\xA4\xFF").has_value()) << codePage;
     }
     EXPECT_EQ(lines.join('\n'), ServedCodePages);

@@ -13,7 +13,7 @@ class MailDate : public ::testing::Test {
 protected:
     PinnedTimeZone zone{"XST-2"};
 
-    static QString Local(const char* value) {
+    static QString local(const char* value) {
         return mailDateToLocal(QString::fromUtf8(value)).toString("yyyy-MM-dd HH:mm:ss.zzz");
     }
 };
@@ -71,7 +71,7 @@ TEST_F(MailDate, ReadsTheWrittenFormsAndMovesThemToLocalTime) {
         {"2018-07", "2018-07-01 02:00:00.000"},
         {"  2018-07-03  ", "2018-07-03 02:00:00.000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Local(c.value), c.expected) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(local(c.value), c.expected) << c.value;
 }
 
 TEST_F(MailDate, UnreadableOrInvalidValuesGiveTheEmptyDate) {
@@ -95,7 +95,7 @@ TEST_F(MailDate, UnreadableOrInvalidValuesGiveTheEmptyDate) {
         "Tue, 3 Jul 0 10:00:00",
         "Tue,",
     };
-    for (const char* value : values) EXPECT_EQ(Local(value), "1899-12-30 00:00:00.000") << value;
+    for (const char* value : values) EXPECT_EQ(local(value), "1899-12-30 00:00:00.000") << value;
     EXPECT_EQ(mailDateToLocal(""), emptyDate());
 }
 

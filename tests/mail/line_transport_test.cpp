@@ -18,7 +18,7 @@ namespace {
 using Server = ScriptedPop3Server;
 
 // A TCP socket bound to a free port on 127.0.0.1; `address` tells which.
-int BoundLoopbackSocket(sockaddr_in& address) {
+int boundLoopbackSocket(sockaddr_in& address) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     address = {};
     address.sin_family = AF_INET;
@@ -60,7 +60,7 @@ TEST(LineTransportTest, LineLengthLimitCountsTheCarriageReturn) {
         if (c.accepted)
             EXPECT_EQ(connection.io().readLine().size(), 16384 - (c.line.endsWith("\r\n") ? 1 : 0));
         else
-            EXPECT_EQ(MessageOf<LineTooLongError>([&] { connection.io().readLine(); }), "Max line length exceeded.");
+            EXPECT_EQ(messageOf<LineTooLongError>([&] { connection.io().readLine(); }), "Max line length exceeded.");
     }
 }
 
@@ -71,7 +71,7 @@ TEST(LineTransportTest, LinesEndAtLineFeedAndKeepInnerCarriageReturns) {
     EXPECT_EQ(connection.io().readLine(), "mid\rdle");
     EXPECT_EQ(connection.io().readLine(), QString(QChar(0xFFFD)) + " byte");
     EXPECT_EQ(connection.io().readStatusLine(), "status") << "blank status lines are skipped";
-    EXPECT_EQ(MessageOf<ReadTimeoutError>([&] { connection.io().readStatusLine(); }), "Read timed out.");
+    EXPECT_EQ(messageOf<ReadTimeoutError>([&] { connection.io().readStatusLine(); }), "Read timed out.");
 }
 
 TEST(LineTransportTest, WritesSevenBitAscii) {
@@ -120,7 +120,7 @@ TEST(LineTransportTest, MultiLineReadersEndOnTheReadTimeout) {
     Server server({Server::send("line one\r\npartial")});
     Connection connection(server);
     QStringList lines;
-    EXPECT_EQ(MessageOf<ReadTimeoutError>([&] { connection.io().capture(lines); }), "Read timed out.");
+    EXPECT_EQ(messageOf<ReadTimeoutError>([&] { connection.io().capture(lines); }), "Read timed out.");
     EXPECT_EQ(lines, QStringList({"line one"}));
 }
 
@@ -134,19 +134,19 @@ TEST(LineTransportTest, PeerClosingMidLineAndConnectedProbe) {
     Server server({Server::send("+OK whole\r\n+OK half"), Server::close(false)});
     Connection connection(server, 2000);
     EXPECT_EQ(connection.io().readLine(), "+OK whole");
-    EXPECT_EQ(MessageOf<ConnectionClosedError>([&] { connection.io().readLine(); }), "Connection Closed Gracefully.");
+    EXPECT_EQ(messageOf<ConnectionClosedError>([&] { connection.io().readLine(); }), "Connection Closed Gracefully.");
 
     Server closing({Server::close(false)});
     Connection idle(closing);
     closing.receivedWhenDone();
     EXPECT_FALSE(idle.client.connected());
-    EXPECT_EQ(MessageOf<ConnectionClosedError>([&] { idle.io().writeLine("QUIT"); }), "Connection Closed Gracefully.");
+    EXPECT_EQ(messageOf<ConnectionClosedError>([&] { idle.io().writeLine("QUIT"); }), "Connection Closed Gracefully.");
 }
 
 TEST(LineTransportTest, ConnectFailures) {
     // A port nobody listens on: bind one, close it again.
     sockaddr_in address;
-    ::close(BoundLoopbackSocket(address));
+    ::close(boundLoopbackSocket(address));
 
     TcpClient client;
     client.setHost("127.0.0.1");
@@ -162,7 +162,7 @@ TEST(LineTransportTest, ConnectFailures) {
     EXPECT_EQ(client.transport(), nullptr) << "a failed connect releases the implicit transport";
 
     client.setHost("no-such-host.invalid");
-    EXPECT_EQ(MessageOf<SocketError>([&] { client.connect(); }), "Socket Error # 11001\r\nHost not found.");
+    EXPECT_EQ(messageOf<SocketError>([&] { client.connect(); }), "Socket Error # 11001\r\nHost not found.");
     client.setHost("");
     EXPECT_THROW(client.connect(), HostRequiredError);
     client.setHost("127.0.0.1");
@@ -173,7 +173,7 @@ TEST(LineTransportTest, ConnectFailures) {
 TEST(LineTransportTest, ConnectWhileConnected) {
     Server server({});
     Connection connection(server);
-    EXPECT_EQ(MessageOf<AlreadyConnectedError>([&] { connection.client.connect(); }), "Already connected.");
+    EXPECT_EQ(messageOf<AlreadyConnectedError>([&] { connection.client.connect(); }), "Already connected.");
 }
 
 TEST(LineTransportTest, SocketErrorMessages) {
@@ -184,7 +184,7 @@ TEST(LineTransportTest, SocketErrorMessages) {
         {12345, "Socket Error # 12345\r\n"},
     };
     for (const auto& [code, message] : cases) EXPECT_EQ(SocketError(code).message(), message);
-    EXPECT_EQ(MessageOf<NotASocketError>([] { raiseSocketError(10038); }),
+    EXPECT_EQ(messageOf<NotASocketError>([] { raiseSocketError(10038); }),
               "Socket Error # 10038\r\nSocket operation on non-socket.");
 }
 
@@ -201,7 +201,7 @@ protected:
 };
 
 TEST_F(NetworkWaitHookTest, OnlyOnePerProcess) {
-    EXPECT_EQ(MessageOf<NetworkError>([] { NetworkWaitHook second([] {}); }),
+    EXPECT_EQ(messageOf<NetworkError>([] { NetworkWaitHook second([] {}); }),
               "Only one NetworkWaitHook can exist per application.");
 }
 
@@ -215,7 +215,7 @@ TEST_F(NetworkWaitHookTest, SilentReadWaitsServiceTheInterface) {
 TEST_F(NetworkWaitHookTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
     // A listener whose backlog is full drops further connection attempts unanswered.
     sockaddr_in address;
-    const int listener = BoundLoopbackSocket(address);
+    const int listener = boundLoopbackSocket(address);
     ::listen(listener, 0);
     const socklen_t length = sizeof address;
     std::vector<int> fillers;
@@ -230,7 +230,7 @@ TEST_F(NetworkWaitHookTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
     client.setPort(ntohs(address.sin_port));
     client.setConnectTimeout(500);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(MessageOf<ConnectTimeoutError>([&] { client.connect(); }), "Connect timed out.");
+    EXPECT_EQ(messageOf<ConnectTimeoutError>([&] { client.connect(); }), "Connect timed out.");
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_GE(elapsed, std::chrono::milliseconds(450));
     EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
@@ -248,7 +248,7 @@ TEST_F(NetworkWaitHookTest, HandlerClosingDuringAWaitEndsTheRead) {
         connection.io().closeGracefully();
         connection.client.disconnect(true);
     };
-    EXPECT_EQ(MessageOf<ConnectionClosedError>([&] { connection.io().readStatusLine(); }), "Connection Closed Gracefully.");
+    EXPECT_EQ(messageOf<ConnectionClosedError>([&] { connection.io().readStatusLine(); }), "Connection Closed Gracefully.");
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(connection.client.connected());
     EXPECT_EQ(server.receivedWhenDone(), QStringList());

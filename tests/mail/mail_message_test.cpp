@@ -7,7 +7,7 @@
 
 namespace {
 
-MailMessage Processed(const QStringList& headers) {
+MailMessage processed(const QStringList& headers) {
     MailMessage msg;
     msg.headers = headers;
     msg.parseHeaders();
@@ -15,13 +15,13 @@ MailMessage Processed(const QStringList& headers) {
 }
 
 TEST(parseHeaders, HeaderLinesAsTheyCome) {
-    EXPECT_EQ(Processed({"Subject: Hello", "X: y", "SUBJECT: Other"}).subject, "Hello");
-    EXPECT_EQ(Processed({"Subject: Hello", "\tWorld"}).subject, "Hello World");
-    EXPECT_EQ(Processed({"Subject : Hello"}).subject, "");
-    EXPECT_EQ(Processed({bytesAs7Bit("Subject: Caf\xE9")}).subject, QString::fromUtf16(u"Caf\uFFFD"));
-    EXPECT_EQ(Processed({"Subject: =?UTF-8?B?SGVsbG8=?= =?UTF-8?Q?_World?="}).subject, "Hello World");
+    EXPECT_EQ(processed({"Subject: Hello", "X: y", "SUBJECT: Other"}).subject, "Hello");
+    EXPECT_EQ(processed({"Subject: Hello", "\tWorld"}).subject, "Hello World");
+    EXPECT_EQ(processed({"Subject : Hello"}).subject, "");
+    EXPECT_EQ(processed({bytesAs7Bit("Subject: Caf\xE9")}).subject, QString::fromUtf16(u"Caf\uFFFD"));
+    EXPECT_EQ(processed({"Subject: =?UTF-8?B?SGVsbG8=?= =?UTF-8?Q?_World?="}).subject, "Hello World");
     // A server that sends body lines after TOP n 0: an indented first body line continues the last header.
-    EXPECT_EQ(Processed({"Subject: Hi", "  indented body"}).subject, "Hi indented body");
+    EXPECT_EQ(processed({"Subject: Hi", "  indented body"}).subject, "Hi indented body");
 }
 
 TEST(parseHeaders, ContentTypeCharsetAndBoundary) {
@@ -42,7 +42,7 @@ TEST(parseHeaders, ContentTypeCharsetAndBoundary) {
     for (const Case& c : cases) {
         QStringList headers{"MIME-Version: 1.0"};
         if (c.contentType) headers << QString("Content-Type: ") + c.contentType;
-        const MailMessage msg = Processed(headers);
+        const MailMessage msg = processed(headers);
         EXPECT_EQ(msg.contentType, c.expectedType) << c.contentType;
         EXPECT_EQ(msg.charset, c.expectedCharset) << c.contentType;
         EXPECT_EQ(msg.boundaries.boundary(), c.expectedBoundary) << c.contentType;
@@ -52,7 +52,7 @@ TEST(parseHeaders, ContentTypeCharsetAndBoundary) {
 }
 
 TEST(parseHeaders, OtherFieldsAndTheirDefaults) {
-    const MailMessage msg = Processed({
+    const MailMessage msg = processed({
         "Message-ID: abc@host",
         "From: \"=?utf-8?Q?Jos=C3=A9?=\" <jose@host>, =?utf-8?Q?=22Ann=22_Lee?= <ann@host>",
         "Content-Transfer-Encoding:  Quoted-Printable ",
@@ -69,7 +69,7 @@ TEST(parseHeaders, OtherFieldsAndTheirDefaults) {
     EXPECT_EQ(msg.encoding, MessageEncoding::PlainText);
     EXPECT_EQ(msg.date, emptyDate());
 
-    MailMessage bare = Processed({"MIME-Version: 1.0"});
+    MailMessage bare = processed({"MIME-Version: 1.0"});
     EXPECT_EQ(bare.encoding, MessageEncoding::Mime);
     EXPECT_EQ(bare.messageId, "");
     EXPECT_TRUE(bare.fromList.isEmpty());

@@ -58,13 +58,13 @@ void retrieve(ResponseLines& lines, MailMessage& msg) {
 }
 
 // A message written with LF line ends, "<LF>" for a lone LF and "<NUL>" for a zero byte, as sent on the wire.
-QByteArray Wire(const char* message) {
+QByteArray wire(const char* message) {
     QByteArray wire(message);
     wire.replace("\n", "\r\n").replace("<LF>", "\n").replace("<NUL>", QByteArray(1, '\0'));
     return wire + ".\r\n+OK next reply\r\n";
 }
 
-QString Describe(const MessagePart& part) {
+QString describe(const MessagePart& part) {
     QStringList fields = {part.contentType, part.charset, part.contentTransfer, part.fileName,
                           QString::number(part.parentPart)};
     if (!part.extraHeaders.isEmpty()) fields << part.extraHeaders.join(u',');
@@ -73,9 +73,9 @@ QString Describe(const MessagePart& part) {
     return "attachment | " + fields.join(" | ") + " | " + QString::number(QFileInfo(attachment.storedPathName()).size()) + " bytes";
 }
 
-QStringList DescribeParts(const MailMessage& msg) {
+QStringList describeParts(const MailMessage& msg) {
     QStringList parts;
-    for (const auto& part : msg.parts) parts << Describe(*part);
+    for (const auto& part : msg.parts) parts << describe(*part);
     return parts;
 }
 
@@ -86,8 +86,8 @@ struct Expected {
     bool singlePart = false;
 };
 
-void ExpectMessage(const MailMessage& msg, const Expected& expected) {
-    EXPECT_EQ(DescribeParts(msg), expected.parts);
+void expectMessage(const MailMessage& msg, const Expected& expected) {
+    EXPECT_EQ(describeParts(msg), expected.parts);
     EXPECT_EQ(msg.body, expected.body);
     EXPECT_EQ(readerText(msg), expected.readerText);
     EXPECT_EQ(msg.isSinglePartMime, expected.singlePart);
@@ -153,7 +153,7 @@ TEST_F(MessageBodyTest, FixtureMessages) {
         StreamResponseLines lines(file);
         MailMessage msg;
         retrieve(lines, msg);
-        ExpectMessage(msg, c.expected);
+        expectMessage(msg, c.expected);
     }
 }
 
@@ -233,19 +233,19 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WireLines lines(Wire(c.message.constData()));
+        WireLines lines(wire(c.message.constData()));
         MailMessage msg;
         retrieve(lines, msg);
-        ExpectMessage(msg, c.expected);
+        expectMessage(msg, c.expected);
         EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
     }
 }
 
 TEST_F(MessageBodyTest, AHeaderEndingOnTheEndMarkerLeavesTheBodyEmpty) {
-    WireLines lines(Wire("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n"));
+    WireLines lines(wire("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n"));
     MailMessage msg;
     retrieve(lines, msg);
-    ExpectMessage(msg, {});
+    expectMessage(msg, {});
     EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
 }
 
@@ -261,7 +261,7 @@ TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WireLines lines(Wire((before + c.rest).constData()));
+        WireLines lines(wire((before + c.rest).constData()));
         MailMessage msg;
         try {
             retrieve(lines, msg);
@@ -269,7 +269,7 @@ TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
         } catch (const NetworkError& error) {
             EXPECT_EQ(error.message(), c.error);
         }
-        EXPECT_EQ(DescribeParts(msg), QStringList{"attachment |  |  | UUE | ok.txt | -1 | 3 bytes"});
+        EXPECT_EQ(describeParts(msg), QStringList{"attachment |  |  | UUE | ok.txt | -1 | 3 bytes"});
         EXPECT_EQ(msg.body, QStringList{"first"});
         EXPECT_EQ(TemporaryFiles().size(), 1);  // the failed part's file is gone already
         msg.clear();
@@ -279,7 +279,7 @@ TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
 
 TEST_F(MessageBodyTest, AnAttachmentFileThatCannotBeCreatedFailsTheRetrieval) {
     qputenv("TMPDIR", "/nonexistent-pendrake-temp");
-    WireLines lines(Wire("Subject: x\n\nbegin 644 cat.txt\n#0V%T\nend\n"));
+    WireLines lines(wire("Subject: x\n\nbegin 644 cat.txt\n#0V%T\nend\n"));
     MailMessage msg;
     try {
         retrieve(lines, msg);

@@ -73,7 +73,7 @@ TEST_F(Pop3SessionTest, ConnectFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         Server server(c.script);
-        EXPECT_EQ(MessageOf<ReplyError>([&] { connectTo(server); }), c.message);
+        EXPECT_EQ(messageOf<ReplyError>([&] { connectTo(server); }), c.message);
         EXPECT_FALSE(client.connected());
         EXPECT_FALSE(server.receivedWhenDone().contains("QUIT"));
     }
@@ -81,7 +81,7 @@ TEST_F(Pop3SessionTest, ConnectFailures) {
 
 TEST_F(Pop3SessionTest, ContinuationGreetingWaitsForTheRest) {
     Server server({Server::send("+OK-hello\r\n")});
-    EXPECT_EQ(MessageOf<ReadTimeoutError>([&] { connectTo(server); }), "Read timed out.");
+    EXPECT_EQ(messageOf<ReadTimeoutError>([&] { connectTo(server); }), "Read timed out.");
     Server joined({Server::send("+OK-hello\r\n+OK world\r\n"), kCapaPlain, kOk, kOk});
     connectTo(joined);
     client.disconnect(false);
@@ -120,7 +120,7 @@ TEST_F(Pop3SessionTest, StatVariants) {
         client.disconnect(false);
     }
     auto server = loggedIn({Server::reply("-ERR mailbox locked\r\n")});
-    EXPECT_EQ(MessageOf<ReplyError>([&] { client.messageCount(); }), "mailbox locked\r\n");
+    EXPECT_EQ(messageOf<ReplyError>([&] { client.messageCount(); }), "mailbox locked\r\n");
     EXPECT_TRUE(client.connected()) << "a refused STAT leaves the connection open";
 }
 
@@ -136,7 +136,7 @@ TEST_F(Pop3SessionTest, ListVariants) {
         EXPECT_EQ(server->receivedWhenDone().last(), "LIST 1");
     }
     auto server = loggedIn({Server::reply("-ERR no such message\r\n")});
-    EXPECT_EQ(MessageOf<ReplyError>([&] { client.messageSize(9); }), "no such message\r\n");
+    EXPECT_EQ(messageOf<ReplyError>([&] { client.messageSize(9); }), "no such message\r\n");
 }
 
 TEST_F(Pop3SessionTest, TopHeaderLines) {
@@ -176,7 +176,7 @@ TEST_F(Pop3SessionTest, DisconnectAfterThePeerClosedSendsNothing) {
 }
 
 TEST_F(Pop3SessionTest, CommandsNeedATransport) {
-    EXPECT_EQ(MessageOf<NotConnectedError>([&] { client.messageCount(); }), "Not Connected");
+    EXPECT_EQ(messageOf<NotConnectedError>([&] { client.messageCount(); }), "Not Connected");
 }
 
 // With SSL on, nothing secret travels in clear text.
@@ -189,7 +189,7 @@ TEST_F(Pop3SessionTest, StlsRefusedOrMissing) {
     };
     for (const auto& script : scripts) {
         Server server(script);
-        EXPECT_EQ(MessageOf<StlsRefusedError>([&] { connectTo(server, true); }),
+        EXPECT_EQ(messageOf<StlsRefusedError>([&] { connectTo(server, true); }),
                   "Start SSL negotiation command failed.");
         const QStringList sent = server.receivedWhenDone();
         EXPECT_EQ(sent.last(), "QUIT");
@@ -208,7 +208,7 @@ TEST_F(Pop3SessionTest, StlsNegotiationFailures) {
     };
     for (const auto& script : scripts) {
         Server server(script);
-        EXPECT_EQ(MessageOf<TlsHandshakeError>([&] { connectTo(server, true); }), "SSL negotiation failed.");
+        EXPECT_EQ(messageOf<TlsHandshakeError>([&] { connectTo(server, true); }), "SSL negotiation failed.");
         EXPECT_FALSE(client.connected());
         const QStringList sent = server.receivedWhenDone();
         EXPECT_EQ(sent.mid(0, 2), QStringList({"CAPA", "STLS"}));
@@ -226,7 +226,7 @@ TEST_F(Pop3SessionTest, ImplicitTlsHandshakeFailures) {
         client.setTransport(&tls);
         client.setTlsMode(TlsMode::Implicit);
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(MessageOf<TlsHandshakeError>([&] { connectTo(server); }), "SSL negotiation failed.");
+        EXPECT_EQ(messageOf<TlsHandshakeError>([&] { connectTo(server); }), "SSL negotiation failed.");
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         EXPECT_FALSE(client.connected());
         client.resetForNextMailbox();
@@ -234,7 +234,7 @@ TEST_F(Pop3SessionTest, ImplicitTlsHandshakeFailures) {
 }
 
 TEST_F(Pop3SessionTest, UseTlsSetterRules) {
-    EXPECT_EQ(MessageOf<TlsTransportRequiredError>([&] { client.setTlsMode(TlsMode::Explicit); }),
+    EXPECT_EQ(messageOf<TlsTransportRequiredError>([&] { client.setTlsMode(TlsMode::Explicit); }),
               "SSL IOHandler is required for this setting");
     client.setPort(995);
     client.setTransport(&tls);

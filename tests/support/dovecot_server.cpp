@@ -19,10 +19,10 @@ namespace {
 
 const char* const kMailUser = "mail";
 
-[[noreturn]] void Fail(const QString& why) { throw std::runtime_error(("Dovecot: " + why).toStdString()); }
+[[noreturn]] void fail(const QString& why) { throw std::runtime_error(("Dovecot: " + why).toStdString()); }
 
 // Whether a TCP port can still be bound on `host` (nothing listens there).
-bool PortFree(const QString& host, quint16 port) {
+bool portFree(const QString& host, quint16 port) {
     const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -34,7 +34,7 @@ bool PortFree(const QString& host, quint16 port) {
 }
 
 // Connects and reads the greeting; true once the server says "+OK".
-bool Greets(const QString& host, quint16 port) {
+bool greets(const QString& host, quint16 port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -49,17 +49,17 @@ bool Greets(const QString& host, quint16 port) {
     return ok;
 }
 
-void Run(const QString& program, const QStringList& arguments) {
+void run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        Fail(program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
+        fail(program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
 }
 
-void GiveToMailUser(const QString& path) {
+void giveToMailUser(const QString& path) {
     const passwd* user = getpwnam(kMailUser);
     if (!user || chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) != 0)
-        Fail("cannot give " + path + " to the user " + kMailUser);
+        fail("cannot give " + path + " to the user " + kMailUser);
 }
 
 }  // namespace
@@ -91,12 +91,12 @@ void DovecotServer::writeConfig(const QString& name, bool tls, const QString& li
         .arg(dir_.path(), name, host_, tls ? QStringLiteral("yes") : QStringLiteral("no"),
              tls ? QStringLiteral("ssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n").arg(dir_.path()) : QString(),
              QString::fromLatin1(kMailUser), listeners);
-    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) Fail("cannot write " + file.fileName());
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) fail("cannot write " + file.fileName());
 }
 
 void DovecotServer::start() {
-    if (!dir_.isValid()) Fail("no temporary folder");
-    if (getuid() != 0) Fail("the integration tests run as root (they bind ports 110 and 995)");
+    if (!dir_.isValid()) fail("no temporary folder");
+    if (getuid() != 0) fail("the integration tests run as root (they bind ports 110 and 995)");
     // Dovecot's processes must reach the folder from their own users.
     QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -104,15 +104,15 @@ void DovecotServer::start() {
     for (int attempt = 0; attempt < 50 && host_.isEmpty(); ++attempt) {
         const quint32 address = QRandomGenerator::global()->bounded(0x010000u, 0xFFFFFEu);
         const QString candidate = QStringLiteral("127.%1.%2.%3").arg(address >> 16).arg((address >> 8) & 0xFF).arg(address & 0xFF);
-        if (PortFree(candidate, plainPort()) && PortFree(candidate, implicitTlsPort()) && PortFree(candidate, noStlsPort()))
+        if (portFree(candidate, plainPort()) && portFree(candidate, implicitTlsPort()) && portFree(candidate, noStlsPort()))
             host_ = candidate;
     }
-    if (host_.isEmpty()) Fail("no free loopback address for the POP3 ports");
+    if (host_.isEmpty()) fail("no free loopback address for the POP3 ports");
 
-    Run("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+    run("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
                     "2", "-subj", "/CN=localhost", "-keyout", path("key.pem"), "-out", path("cert.pem")});
     QFile passwd(path("passwd"));
-    if (!passwd.open(QIODevice::Append)) Fail("cannot create the passwd-file");
+    if (!passwd.open(QIODevice::Append)) fail("cannot create the passwd-file");
     passwd.close();
 
     writeConfig("tls", true,
@@ -133,17 +133,17 @@ void DovecotServer::launch(std::unique_ptr<QProcess>& process, const QString& co
     process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start("dovecot", {"-F", "-c", config});
-    if (!process->waitForStarted(5000)) Fail("cannot run dovecot: " + process->errorString());
+    if (!process->waitForStarted(5000)) fail("cannot run dovecot: " + process->errorString());
 }
 
 void DovecotServer::awaitGreeting(QProcess& process, quint16 port) {
     for (int waited = 0; waited < 10000; waited += 50) {
-        if (Greets(host_, port)) return;
+        if (greets(host_, port)) return;
         if (process.state() == QProcess::NotRunning)
-            Fail("stopped at start:\n" + QString::fromLocal8Bit(process.readAll()) + log());
+            fail("stopped at start:\n" + QString::fromLocal8Bit(process.readAll()) + log());
         QThread::msleep(50);
     }
-    Fail("no greeting on port " + QString::number(port) + ":\n" + log());
+    fail("no greeting on port " + QString::number(port) + ":\n" + log());
 }
 
 void DovecotServer::stop() {
@@ -161,7 +161,7 @@ QString DovecotServer::maildir(const QString& login) const { return path("mail/"
 
 void DovecotServer::addUser(const QString& login, const QString& password) {
     QFile passwd(path("passwd"));
-    if (!passwd.open(QIODevice::Append)) Fail("cannot write the passwd-file");
+    if (!passwd.open(QIODevice::Append)) fail("cannot write the passwd-file");
     passwd.write((login + ":{PLAIN}" + password + "::::::\n").toUtf8());
     passwd.close();
     // Dovecot looks at a changed passwd-file at most once a second.
@@ -169,7 +169,7 @@ void DovecotServer::addUser(const QString& login, const QString& password) {
     const QString home = path("mail/" + login);
     for (const QString& folder : {home, maildir(login), maildir(login) + "/new", maildir(login) + "/cur", maildir(login) + "/tmp"}) {
         QDir().mkpath(folder);
-        GiveToMailUser(folder);
+        giveToMailUser(folder);
     }
 }
 
@@ -181,9 +181,9 @@ void DovecotServer::deliver(const QString& login, const QByteArray& message) {
                              .arg(getpid());
     ++delivered_;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size()) Fail("cannot deliver to " + name + ": " + file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size()) fail("cannot deliver to " + name + ": " + file.errorString());
     file.close();
-    GiveToMailUser(name);
+    giveToMailUser(name);
 }
 
 int DovecotServer::messageCount(const QString& login) const {

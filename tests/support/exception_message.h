@@ -5,7 +5,7 @@
 // The message of the `Exception` that `action` raises, or "(nothing raised)";
 // another exception type propagates and fails the test.
 template <typename Exception, typename Action>
-QString MessageOf(Action action) {
+QString messageOf(Action action) {
     try {
         action();
     } catch (const Exception& error) {

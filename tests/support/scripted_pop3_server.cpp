@@ -38,7 +38,7 @@ QStringList ScriptedPop3Server::receivedWhenDone() {
 }
 
 // Waits for readability in short steps so that the destructor can end the thread.
-static bool WaitReadable(int socket, const std::atomic<bool>& stopping) {
+static bool waitReadable(int socket, const std::atomic<bool>& stopping) {
     pollfd entry{socket, POLLIN, 0};
     while (!stopping)
         if (poll(&entry, 1, 20) > 0) return true;
@@ -56,7 +56,7 @@ bool ScriptedPop3Server::readLine(int client) {
             received_.append(QString::fromLatin1(line));
             return true;
         }
-        if (!WaitReadable(client, stopping_)) return false;
+        if (!waitReadable(client, stopping_)) return false;
         char buffer[4096];
         const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
         if (count <= 0) return false;
@@ -65,7 +65,7 @@ bool ScriptedPop3Server::readLine(int client) {
 }
 
 void ScriptedPop3Server::run() {
-    if (!WaitReadable(listener_, stopping_)) return;
+    if (!waitReadable(listener_, stopping_)) return;
     const int client = ::accept(listener_, nullptr, nullptr);
     if (client < 0) return;
     bool open = true;

@@ -112,7 +112,7 @@ TEST_F(ReaderWindowTest, NothingNewStartsWhileACancelledPassStillEnds) {
     const auto slowReply = [](const QByteArray& bytes) { return Server::Step{true, 1000, bytes, false}; };
 
     Server listing(login + QList{Server::reply("+OK 1 9\r\n"), Server::reply("+OK 1 9\r\n"),
-                                 Server::reply("+OK\r\n" + header + ".\r\n"), Server::reply("+OK\r\n")});
+                   Server::reply("+OK\r\n" + header + ".\r\n"), Server::reply("+OK\r\n")});
     pointHomeAt(listing);
     reader.show();
     QApplication::processEvents();

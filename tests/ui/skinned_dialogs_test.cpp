@@ -187,7 +187,7 @@ TEST(AboutWindow, ShowsVersionAndOpensTheLinks) {
     click(about.supportLink);
     for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
     EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl(AboutWindow::HomePageUrl),
-                                            QUrl("mailto:" + AboutWindow::SupportAddress + "?subject=Pendrake support")}));
+                                QUrl("mailto:" + AboutWindow::SupportAddress + "?subject=Pendrake support")}));
 
     click(about.okButton.caption);
     EXPECT_FALSE(about.isVisible());

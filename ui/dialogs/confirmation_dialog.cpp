@@ -7,7 +7,7 @@
 
 ConfirmationDialog::ConfirmationDialog(const LanguageCatalogue& catalogue)
     : SkinnedWindow({QStringLiteral("Confirmation"), InfoDialogLayout::ClientSize, InfoDialogLayout::Background,
-                     InfoDialogLayout::TitleAt}),
+                    InfoDialogLayout::TitleAt}),
       questionLabel(InfoDialogLayout::messageLabel(this)),
       yesButton(this, QStringLiteral("button"), QRect(20, 154, 100, 26), QRect(36, 160, 70, 14)),
       noButton(this, QStringLiteral("button"), QRect(130, 154, 100, 26), QRect(146, 160, 70, 14)) {

@@ -5,7 +5,7 @@
 
 InformationDialog::InformationDialog(const LanguageCatalogue& catalogue)
     : SkinnedWindow({QStringLiteral("Information"), InfoDialogLayout::ClientSize, InfoDialogLayout::Background,
-                     InfoDialogLayout::TitleAt}),
+                    InfoDialogLayout::TitleAt}),
       messageLabel(InfoDialogLayout::messageLabel(this)),
       okButton(this, QStringLiteral("button"), QRect(72, 154, 100, 26), QRect(88, 160, 70, 14)) {
     addButton(okButton);

@@ -16,9 +16,9 @@ const QString PortRange = QStringLiteral("\r(20-65535)");
 }  // namespace
 
 MailboxEditor::MailboxEditor(SettingsStore& settings, const LanguageCatalogue& catalogue, InformationDialog& information,
-                 ConfirmationDialog& confirmation)
+                             ConfirmationDialog& confirmation)
     : SkinnedWindow({QStringLiteral("Mail boxes"), QSize(300, 250), QStringLiteral("window"), QPoint(16, 38),
-                     /*escapeCloses=*/false}),
+                    /*escapeCloses=*/false}),
       nameLabel(Skin::label(this, catalogue.text(Texts::Mailbox::Mailbox), 82, 64)),
       nameBox(Skin::placed<QComboBox>(this, QRect(80, 80, 145, 22))),
       serverLabel(Skin::label(this, catalogue.text(Texts::Mailbox::PopServer), 26, 112)),

@@ -18,7 +18,7 @@ class MailboxEditor : public SkinnedWindow {
     Q_OBJECT
 public:
     MailboxEditor(SettingsStore& settings, const LanguageCatalogue& catalogue, InformationDialog& information,
-            ConfirmationDialog& confirmation);
+                  ConfirmationDialog& confirmation);
 
     QLabel* const nameLabel;
     QComboBox* const nameBox;

@@ -30,9 +30,9 @@ const LanguageCatalogue& reloaded(LanguageCatalogue& catalogue) {
 
 OptionsWindow::OptionsWindow(SettingsStore& settings, LanguageCatalogue& catalogue, InformationDialog& information)
     : SkinnedWindow({QStringLiteral("Options"), QSize(300, 280), QStringLiteral("options"), QPoint(32, 38),
-                     /*escapeCloses=*/false}),
+                    /*escapeCloses=*/false}),
       intervalLabel(Skin::fixedLabel(this, reloaded(catalogue).text(Texts::Options::TimeInterval), QRect(26, 62, 135, 28),
-                              Qt::AlignRight | Qt::AlignVCenter, /*wordWrap=*/true)),
+                                     Qt::AlignRight | Qt::AlignVCenter, /*wordWrap=*/true)),
       intervalField(Skin::placed<QLineEdit>(this, QRect(174, 64, 70, 22))),
       soundBox(Skin::placed<QCheckBox>(this, QRect(24, 96, 17, 17))),
       soundLabel(checkLabel(this, catalogue.text(Texts::Options::PlaySound), 44, 97)),

@@ -54,7 +54,7 @@ public:
 }  // namespace
 
 ReaderWindow::ReaderWindow(const SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
-                 InformationDialog& information, ConfirmationDialog& confirmation)
+                           InformationDialog& information, ConfirmationDialog& confirmation)
     : messageList(new QTreeWidget(this)),
       statusLine(new QLabel),
       sessionLog(new QPlainTextEdit(this)),

@@ -34,7 +34,7 @@ class ReaderWindow : public QDialog {
     Q_OBJECT
 public:
     ReaderWindow(const SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
-            InformationDialog& information, ConfirmationDialog& confirmation);
+                 InformationDialog& information, ConfirmationDialog& confirmation);
     ~ReaderWindow() override;
 
     // The listing pass, run once after the window first appears.

@@ -23,12 +23,12 @@ class QSoundEffect;
 // The hidden main window: tray icon, tray menu, the one-minute timer and the
 // process-wide state of the tray controller. It is never shown; the instance
 // channel stands for its window class and caption.
-class TForm1a : public QObject {
+class TrayController : public QObject {
     Q_OBJECT
 public:
-    TForm1a(const QString& dataDirOverride, SingleInstance& instance, const Clock& clock,
-            InternetConnection& internet);
-    ~TForm1a() override;
+    TrayController(const QString& dataDirOverride, SingleInstance& instance, const Clock& clock,
+                   InternetConnection& internet);
+    ~TrayController() override;
 
     SettingsStore& settings() { return *settings_; }
     LanguageCatalogue& catalogue() { return catalogue_; }
@@ -36,40 +36,40 @@ public:
     const CheckState& state() const { return state_; }
     bool busy() const { return state_.busy; }
     // The Information and Confirmation dialogs, made once at start-up and shared by every window.
-    InformationDialog& information() { return *Form4a; }
-    ConfirmationDialog& confirmation() { return *Form4b; }
+    InformationDialog& information() { return *informationDialog_; }
+    ConfirmationDialog& confirmation() { return *confirmationDialog_; }
 
-    // The check pass: a manual check when the sender is MenuItem1, a scheduled one otherwise.
-    void TimerEvent(QObject* sender);
-    void MenuItem2Click();
-    void MenuItem3Click();
-    void MenuItem4Click();
-    void TrayIconDblClick();
+    // The check pass: a manual check when the sender is checkAction, a scheduled one otherwise.
+    void checkMail(QObject* sender);
+    void openMailboxEditor();
+    void openOptions();
+    void openAbout();
+    void openReader();
     // The uninstall message with its word parameter; only 1026 ends the program.
-    void EventMessage(int wordParam);
-    void MenuItem5Click();
-    void CloseQuery();
+    void onInstanceMessage(int wordParam);
+    void quit();
+    void prepareToQuit();
 
-    QSystemTrayIcon TrayIcon;
-    QMenu TrayMenu;
-    QAction* MenuItem1 = nullptr;
-    QAction* MenuItem2 = nullptr;
-    QAction* MenuItem3 = nullptr;
-    QAction* MenuItem4 = nullptr;
-    QAction* MenuItem5 = nullptr;
-    QTimer Timer1;
+    QSystemTrayIcon trayIcon;
+    QMenu trayMenu;
+    QAction* checkAction = nullptr;
+    QAction* mailboxesAction = nullptr;
+    QAction* optionsAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* quitAction = nullptr;
+    QTimer minuteTimer;
     // Lets windows, ticks and the menu run while a pass waits on a server.
-    NetworkWaitHook IdAntiFreeze1{[] { QCoreApplication::processEvents(); }};
+    NetworkWaitHook networkWaitHook{[] { QCoreApplication::processEvents(); }};
 
 private:
-    void CreateForm(const QString& dataDirOverride);
+    void initialise(const QString& dataDirOverride);
     void createTrayIcon();
     void createTrayMenu();
     // Loads the catalogue of the Language option and relabels the tray menu.
     void loadCatalogue();
     void showBalloon(const Balloon& balloon);
     // Opens a window from the tray with the busy flag set while it is open.
-    void showWhileBusy(void (*show)(TForm1a&));
+    void showWhileBusy(void (*show)(TrayController&));
     void requestTermination();
 
     const Clock& clock_;
@@ -79,6 +79,6 @@ private:
     std::unique_ptr<CheckPass> checkPass_;
     CheckState state_;
     std::unique_ptr<QSoundEffect> sound_;  // made at the first sound, so a silent program never opens the audio device
-    std::unique_ptr<InformationDialog> Form4a;
-    std::unique_ptr<ConfirmationDialog> Form4b;
+    std::unique_ptr<InformationDialog> informationDialog_;
+    std::unique_ptr<ConfirmationDialog> confirmationDialog_;
 };
