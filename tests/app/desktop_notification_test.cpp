@@ -1,33 +1,16 @@
 #include "app/desktop_notification.h"
 #include "app/tray_controller.h"
+#include "support/notification_service.h"
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
-#include <QVariantMap>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Stands in for the desktop's notification service and keeps every call, its arguments joined by "|".
-class NotificationService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList calls;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
-        calls << QStringList{appName, QString::number(replacesId), icon, summary, body,
-                             QString::number(actions.size()), QString::number(hints.size()), QString::number(timeout)}
-                     .join(u'|');
-        return 1;
-    }
-};
 
 // A session bus of the test's own, so no desktop the tests run on is disturbed.
 class PrivateBus {
@@ -48,36 +31,34 @@ private:
     QProcess process_;
 };
 
-// The private bus with the stand-in service on it; `client` is where Pendrake's side calls from.
+// The private bus with the stand-in service on it.
 class DesktopNotificationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (bus.address.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-        QDBusConnection service = QDBusConnection::connectToBus(bus.address, "notification-service");
-        ASSERT_TRUE(service.registerObject("/org/freedesktop/Notifications", &notifications,
-                                           QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
-    }
-    void TearDown() override { QDBusConnection::disconnectFromBus("notification-service"); }
-
-    void waitForACall() {
-        for (QDeadlineTimer deadline(5000); notifications.calls.isEmpty() && !deadline.hasExpired();)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    void SetUp() override { ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon is not installed"; }
 
     PrivateBus bus;
-    NotificationService notifications;
+    NotificationService notifications{bus.address};
 };
 
-TEST_F(DesktopNotificationTest, CarriesTheBalloonTextWithTheInformationIcon) {
+TEST_F(DesktopNotificationTest, ShowsOneLinePerMailboxTitledPendrakeAndReportsItsClick) {
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, "pendrake");
     {
-        QDBusConnection client = QDBusConnection::connectToBus(bus.address, "pendrake");
-        DesktopNotification::show(client, "Work: 3 message(s)\rA&B <x>: Connection error", 3000);
-        waitForACall();
+        DesktopNotifier notifier(client);
+        QSignalSpy clicked(&notifier, &DesktopNotifier::clicked);
+        notifier.show("Work: 3 message(s)\rA&B <x>: Connection error", "Open the reader", 3000);
+        ASSERT_TRUE(notifications.waitForCalls(1));
+        EXPECT_EQ(notifications.calls[0], "Pendrake|0|dialog-information|Pendrake|"
+                                          "Work: 3 message(s)\nA&amp;B &lt;x&gt;: Connection error|"
+                                          "default,Open the reader|desktop-entry|3000");
+        notifications.clickLast();
+        EXPECT_TRUE(clicked.wait(5000));
+
+        // The next balloon takes the place of the one on screen.
+        notifier.show("Work: 4 message(s)", "Open the reader", 3000);
+        ASSERT_TRUE(notifications.waitForCalls(2));
+        EXPECT_TRUE(notifications.calls[1].startsWith("Pendrake|1|")) << notifications.calls[1].toStdString();
     }
     QDBusConnection::disconnectFromBus("pendrake");
-    EXPECT_EQ(notifications.calls, QStringList{"Pendrake|0|dialog-information|Pendrake|"
-                                               "Work: 3 message(s)\nA&amp;B &lt;x&gt;: Connection error|0|0|3000"});
 }
 
 // Each test runs in a process of its own, so the session bus is first asked for here.
@@ -92,12 +73,10 @@ TEST_F(DesktopNotificationTest, TrayWithoutANotificationAreaSendsItsBalloonThere
     ScriptedInternet internet;
     internet.answer = true;
     TrayController tray(data.path(), instance, clock, internet);
+    EXPECT_EQ(tray.trayKind(), TrayKind::None);
     tray.checkMail(tray.checkAction);
-    waitForACall();
-    ASSERT_EQ(notifications.calls.size(), 1);
-    EXPECT_TRUE(notifications.calls[0].contains("|Work: Connection error|")) << notifications.calls[0].toStdString();
+    ASSERT_TRUE(notifications.waitForCalls(1));
+    EXPECT_TRUE(notifications.calls[0].contains("|Pendrake|Work: Connection error|")) << notifications.calls[0].toStdString();
 }
 
 }  // namespace
-
-#include "desktop_notification_test.moc"
