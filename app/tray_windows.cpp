@@ -27,4 +27,4 @@ void showReaderWindow(TrayController& tray) {
     reader.exec();
 }
 
-void showInformation(TrayController& tray, const QString& text) { tray.information().showMessage(text); }
+void showInformation(TrayController& tray, const QString& text) { tray.information().showMessage(text, nullptr); }

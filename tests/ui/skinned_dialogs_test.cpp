@@ -43,7 +43,7 @@ TEST(ConfirmationDialog, AnswerIsYesOnlyAfterTheYesButton) {
     };
     for (const auto& c : cases) {
         ModalAnswers answers(c.answers);
-        EXPECT_EQ(confirmation.ask("Delete?"), c.yes) << c.name;
+        EXPECT_EQ(confirmation.ask("Delete?", nullptr), c.yes) << c.name;
         EXPECT_EQ(confirmation.answer, c.a) << c.name;
         EXPECT_EQ(answers.shown, QStringList{"Delete?"}) << c.name;
     }
@@ -53,8 +53,8 @@ TEST(ConfirmationDialog, SecondQuestionAfterYesStartsFromNo) {
     LanguageCatalogue catalogue;
     ConfirmationDialog confirmation(catalogue);
     ModalAnswers answers({Yes, Escape});
-    EXPECT_TRUE(confirmation.ask("First?"));
-    EXPECT_FALSE(confirmation.ask("Second?"));
+    EXPECT_TRUE(confirmation.ask("First?", nullptr));
+    EXPECT_FALSE(confirmation.ask("Second?", nullptr));
     EXPECT_EQ(confirmation.answer, 2);
     EXPECT_EQ(answers.shown, (QStringList{"First?", "Second?"}));
 }
@@ -69,7 +69,7 @@ TEST(InformationDialog, ShowsCataloguedCaptionsAndClosesByOk) {
     EXPECT_EQ(information.okButton.caption->text(), "Gut");
 
     ModalAnswers answers({Ok});
-    information.showMessage("Saved.");
+    information.showMessage("Saved.", nullptr);
     EXPECT_EQ(answers.shown, QStringList{"Saved."});
     EXPECT_FALSE(information.isVisible());
 }

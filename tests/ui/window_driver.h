@@ -3,6 +3,8 @@
 // Drives real windows the way a user does: the pointer at a point of a
 // window, clicks on labels and picture buttons, and answers to the modal
 // dialogs that a handler opens.
+#include "settings/settings_store.h"
+#include "support/temp_data_dir.h"
 #include "ui/dialogs/information_dialog.h"
 #include "ui/dialogs/confirmation_dialog.h"
 
@@ -15,6 +17,16 @@
 #include <gtest/gtest.h>
 
 namespace WindowDriver {
+
+// What every window of the program is made with: a fresh data folder with its
+// settings, the English catalogue and the two shared dialogs.
+struct WindowSurroundings {
+    TempDataDir dir;
+    SettingsStore settings{dir.path(), dir.path()};
+    LanguageCatalogue catalogue;
+    InformationDialog information{catalogue};
+    ConfirmationDialog confirmation{catalogue};
+};
 
 // One pointer event at `point` of `window`, delivered to the control there as the platform would.
 inline void pointer(QWidget& window, QEvent::Type type, const QPoint& point, Qt::MouseButton button = Qt::NoButton) {

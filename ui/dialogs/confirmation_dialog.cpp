@@ -20,9 +20,9 @@ ConfirmationDialog::ConfirmationDialog(const LanguageCatalogue& catalogue)
     noButton.caption->setText(catalogue.text(Texts::Buttons::No));
 }
 
-bool ConfirmationDialog::ask(const QString& question) {
+bool ConfirmationDialog::ask(const QString& question, QWidget* owner) {
     questionLabel->setText(question);
-    exec();
+    execFor(owner);
     return answer != 2;
 }
 

@@ -7,14 +7,14 @@
 
 // The Confirmation dialog, the program's Yes/No question. Created once at
 // start-up and reused by every window:
-//     if (confirmation.ask(question)) ...   // the question shown modally; true after Yes
+//     if (confirmation.ask(question, owner)) ...   // the question shown modally above `owner`; true after Yes
 class ConfirmationDialog : public SkinnedWindow {
     Q_OBJECT
 public:
     explicit ConfirmationDialog(const LanguageCatalogue& catalogue);
 
-    // True when the user answered Yes.
-    bool ask(const QString& question);
+    // True when the user answered Yes. `owner` is the window that asks.
+    bool ask(const QString& question, QWidget* owner);
 
     QLabel* const questionLabel;
     ImageButton yesButton;

@@ -14,7 +14,7 @@ InformationDialog::InformationDialog(const LanguageCatalogue& catalogue)
     okButton.caption->setText(catalogue.text(Texts::Buttons::OK));
 }
 
-void InformationDialog::showMessage(const QString& text) {
+void InformationDialog::showMessage(const QString& text, QWidget* owner) {
     messageLabel->setText(text);
-    exec();
+    execFor(owner);
 }

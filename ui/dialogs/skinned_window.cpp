@@ -60,11 +60,33 @@ void SkinnedWindow::resetHover() {
         if (button->highlighted()) button->setHighlighted(false);
 }
 
+int SkinnedWindow::execFor(QWidget* owner) {
+    const Qt::WindowFlags flags = windowFlags();
+    // A window with a parent is transient for it; the shared dialogs go back to
+    // having none afterwards, so no owner ever takes them along when it goes.
+    setParent(owner ? owner->window() : nullptr, flags);
+    const int result = exec();
+    setParent(nullptr, flags);
+    return result;
+}
+
+void SkinnedWindow::setVisible(bool visible) {
+    // Placed before it is mapped: a window moved once on screen is where the
+    // window manager put it until the move arrives, and a drop-down list
+    // opened meanwhile pops up at the stale place.
+    if (visible && !isVisible()) {
+        const QWidget* owner = parentWidget();
+        const QRect area = owner ? owner->frameGeometry()
+                           : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                              : QRect();
+        if (area.isValid()) move(area.center() - rect().center());
+    }
+    QDialog::setVisible(visible);
+}
+
 void SkinnedWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous()) return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
-    prepareForShowing();
+    if (!event->spontaneous()) prepareForShowing();
 }
 
 void SkinnedWindow::keyPressEvent(QKeyEvent* event) {

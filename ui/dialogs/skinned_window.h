@@ -11,9 +11,9 @@
 
 // A borderless window of fixed size whose whole surface is a picture: the
 // background `backgroundPicture`, the title `titleLabel` and picture buttons. It is
-// centred on the desktop at every showing and dragged by the strip above its
-// title (left of the close button, where it has one). Esc closes the windows
-// that ask for it; Enter presses nothing.
+// placed before every showing, centred on the window that opened it or on the
+// desktop, and dragged by the strip above its title (left of the close button,
+// where it has one). Esc closes the windows that ask for it; Enter presses nothing.
 class SkinnedWindow : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +23,13 @@ public:
     // The drag strip rule: true where a press drags the window (the caption
     // area), false where it reaches the window's controls.
     bool isDragStrip(const QPoint& globalPosition) const;
+
+    // Shows the window modally for `owner`, the window that opens it (none for
+    // the tray): transient for it, so every window manager keeps it above its
+    // owner (also above a top-most one), and centred on it.
+    int execFor(QWidget* owner);
+
+    void setVisible(bool visible) override;
 
 protected:
     struct Layout {

@@ -100,7 +100,7 @@ void OptionsWindow::browseSoundFile() {
 void OptionsWindow::apply() {
     const int interval = NumberField::valueOrZero(intervalField->text());
     if (interval <= 0 || interval > 120)
-        return information_.showMessage(catalogue_.text(Texts::Options::Error1) + IntervalRange);
+        return information_.showMessage(catalogue_.text(Texts::Options::Error1) + IntervalRange, this);
 
     using namespace OptionKeys;
     IniFile& options = settings_.options();
@@ -119,6 +119,6 @@ void OptionsWindow::apply() {
         AutostartEntry::write(QCoreApplication::applicationFilePath());
     else
         AutostartEntry::remove();
-    information_.showMessage(catalogue_.text(Texts::Options::Report1));
+    information_.showMessage(catalogue_.text(Texts::Options::Report1), this);
     close();
 }
