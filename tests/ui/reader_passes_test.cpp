@@ -155,8 +155,9 @@ TEST_F(ReaderPassesTest, EveryMailboxThatCannotBeListedGetsItsWarningLine) {
               QStringList({"Warning: NoServer POP-server not defined", "Warning: Single POP-server defined wrong",
                            "Warning: At POP-server defined wrong", "Warning: Port19 Port of server defined wrong",
                            "Warning: Port65536 Port of server defined wrong", "Warning: NoLogin Login not specified",
-                           "Warning: NoPassword Password not specified", "Warning: Authentication failed.\r\n",
-                           "Warning: Socket Error # 10061\r\nConnection refused."}));
+                           "Warning: NoPassword Password not specified",
+                           "Warning: Authentication failed (WrongPassword)",
+                           "Warning: Connection refused (Closed)"}));
     EXPECT_TRUE(rows.isEmpty());
 }
 

@@ -93,7 +93,7 @@ TEST_F(ReaderProtocolTest, RefusedStatClosesTheSessionBeforeTheNextMailbox) {
     ListingPass(context).run();
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT", "QUIT"}));
     EXPECT_EQ(log,
-              QStringList({"09:00:00 Home: Connected", "Warning: mailbox locked\r\n", "09:00:00 Home: Disconnected"}));
+              QStringList({"09:00:00 Home: Connected", "Warning: mailbox locked (Home)", "09:00:00 Home: Disconnected"}));
 }
 
 // A STAT reply without its size fails outside the network family: the pass
@@ -114,7 +114,7 @@ TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
     pointAt(server);
     const ReadingResult read = ReadingPass(context).run(ReaderRow{7, "Home", {}, {}, {}, {}, {}, "<7@x>"});
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"RETR 7", "QUIT"}));
-    EXPECT_EQ(log, QStringList({"Warning: no such message\r\n"}));
+    EXPECT_EQ(log, QStringList({"Warning: no such message (Home)"}));
     EXPECT_TRUE(read.caption.isEmpty());
     EXPECT_TRUE(read.lines.isEmpty());
 }
@@ -135,7 +135,7 @@ TEST_F(ReaderProtocolTest, CancelWhileWaitingEndsTheSessionAtOnce) {
     pass.run();
     EXPECT_LT(elapsed.elapsed(), 1500);
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT"}));
-    EXPECT_EQ(log, QStringList({"09:00:00 Home: Connected", "Warning: Connection Closed Gracefully.",
+    EXPECT_EQ(log, QStringList({"09:00:00 Home: Connected", "Warning: Connection Closed Gracefully (Home)",
                                 "09:00:00 Home: Disconnected"}));
     EXPECT_EQ(state.mode, ReaderMode::Idle);
 }

@@ -28,13 +28,8 @@ QList<int> columnWidths(const QTreeWidget* list) {
     return widths;
 }
 
-class ReaderWindowTest : public ::testing::Test {
+class ReaderWindowTest : public ::testing::Test, protected WindowSurroundings {
 protected:
-    TempDataDir dir;
-    SettingsStore settings{dir.path(), dir.path()};
-    LanguageCatalogue catalogue;
-    InformationDialog information{catalogue};
-    ConfirmationDialog confirmation{catalogue};
     ReaderWindow reader{settings, catalogue, [] { return QDateTime(QDate(2026, 3, 14), QTime(9, 0)); }, information,
                    confirmation};
 };
@@ -55,20 +50,30 @@ TEST_F(ReaderWindowTest, StartsWithItsControlsColumnsAndCaptions) {
     EXPECT_EQ(reader.checkAllButton->geometry(), QRect(8, 6, 120, 30));
     EXPECT_EQ(reader.statusLine->geometry().topLeft(), QPoint(16, 8));
     EXPECT_TRUE(reader.sessionLog->isReadOnly());
-    EXPECT_EQ(reader.sessionLog->height(), 136);
+    EXPECT_FALSE(reader.windowIcon().isNull());
 }
 
-TEST_F(ReaderWindowTest, LayoutFollowsTheOuterWidth) {
+TEST_F(ReaderWindowTest, LayoutFollowsTheWindowsSize) {
     reader.show();
+    QApplication::processEvents();
+    EXPECT_EQ(reader.sessionLog->height(), 136);
+    const int numberColumn = reader.messageList->columnWidth(0);
     const QSize frame = reader.frameGeometry().size() - reader.size();
-    reader.resize(1101 - frame.width(), 600);  // an outer width of 1.5 times the first one
+    reader.resize(1101 - frame.width(), 700);  // an outer width of 1.5 times the first one, and taller
     QApplication::processEvents();
     EXPECT_EQ(reader.closeButton->x(), 1101 - 150);
     EXPECT_EQ(reader.statusLine->width(), 1101 - 50);
-    EXPECT_EQ(columnWidths(reader.messageList), QList<int>({24, 150, 300, 240, 90, 120, 120}));
+    EXPECT_EQ(columnWidths(reader.messageList), QList<int>({numberColumn, 150, 300, 240, 90, 120, 120}));
+    // The reading pane grows with the window, as the list does.
+    EXPECT_GT(reader.sessionLog->height(), 136 + 50);
     reader.resize(734 - frame.width(), 461);
     QApplication::processEvents();
-    EXPECT_EQ(columnWidths(reader.messageList), QList<int>({24, 100, 200, 160, 60, 80, 80}));
+    const QList<int> widths = columnWidths(reader.messageList);
+    EXPECT_EQ(widths.mid(0, 5), QList<int>({numberColumn, 100, 200, 160, 60}));
+    // Never narrower than their values: the C locale's dates ("28 Dec 2026") want more than 80 pixels.
+    EXPECT_GE(widths[5], 80);
+    EXPECT_GE(widths[6], 80);
+    EXPECT_EQ(reader.sessionLog->height(), 136);
 }
 
 TEST_F(ReaderWindowTest, ListingWithoutMailboxesSaysNoNewMessagesAndCloses) {
@@ -83,10 +88,10 @@ TEST_F(ReaderWindowTest, ListingWithoutMailboxesSaysNoNewMessagesAndCloses) {
         ModalAnswers answers({});
         reader.deleteChecked();  // nothing to delete, nothing asked
     }
-    pressKey(reader.closeButton, Qt::Key_Escape);  // meant for the focused button: not the window's
-    EXPECT_TRUE(reader.isVisible());
-    reader.closeButton->clearFocus();
-    pressKey(&reader, Qt::Key_Escape);
+    pressKey(reader.closeButton, Qt::Key_Escape);  // from whichever control has the focus
+    EXPECT_FALSE(reader.isVisible());
+    reader.show();
+    pressKey(reader.sessionLog, Qt::Key_Escape);
     EXPECT_FALSE(reader.isVisible());
     reader.show();
     click(reader.closeButton);
@@ -243,6 +248,11 @@ TEST_F(ReaderWindowOnDovecotTest, ListsReadsAndDeletes) {
     doubleClick(reader.messageList->viewport()->rect().bottomLeft() + QPoint(40, -5));
     EXPECT_TRUE(reader.sessionLog->toPlainText().isEmpty());
     EXPECT_EQ(reader.statusLine->text(), dovecot->host() + " 13 Mar 2026 16:15:02 juergen@example.org wrote:");
+
+    // Enter reads the selected row as a double-click does.
+    reader.messageList->setCurrentItem(reader.messageList->topLevelItem(0));
+    pressKey(reader.messageList, Qt::Key_Return);
+    EXPECT_EQ(reader.sessionLog->toPlainText(), "Shall we?");
 
     reader.uncheckAll();
     EXPECT_EQ(checks(), QList<bool>({false, false, false}));

@@ -6,6 +6,12 @@ QString picturePath(const QString& name) { return QStringLiteral(":/skin/%1.png"
 
 QPixmap picture(const QString& name) { return QPixmap(picturePath(name)); }
 
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/pendrake-%1.png").arg(size));
+    return icon;
+}
+
 namespace {
 QFont font(const QStringList& families, int pixels, bool bold) {
     QFont result;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QRect>
@@ -12,6 +13,9 @@ namespace Skin {
 QString picturePath(const QString& name);
 // A picture of the compiled-in skin, ":/skin/<name>.png".
 QPixmap picture(const QString& name);
+
+// The program's icon in every size it is drawn at (tray, title bars, task switchers).
+QIcon programIcon();
 
 // The fonts the windows are laid out for, at exact pixel sizes; where the
 // machine lacks them, the nearest metric-compatible font stands in

@@ -25,7 +25,7 @@ MailboxEditor::MailboxEditor(SettingsStore& settings, const LanguageCatalogue& c
       serverField(Skin::placed<QLineEdit>(this, QRect(24, 128, 156, 22))),
       portLabel(Skin::label(this, catalogue.text(Texts::Mailbox::Port), 186, 112)),
       portField(Skin::placed<QLineEdit>(this, QRect(184, 128, 48, 22))),
-      sslBox(Skin::placed<QCheckBox>(this, QRect(238, 135, 40, 17))),
+      sslBox(Skin::placed<QCheckBox>(this, QRect(238, 135, 46, 17))),
       loginLabel(Skin::label(this, catalogue.text(Texts::Mailbox::Login), 26, 160)),
       loginField(Skin::placed<QLineEdit>(this, QRect(24, 176, 120, 22))),
       passwordLabel(Skin::label(this, catalogue.text(Texts::Mailbox::Password), 154, 160)),
@@ -130,8 +130,8 @@ void MailboxEditor::save() {
     const bool isNew = !settings_.mailboxes().sectionExists(name);
     for (QLineEdit* edit : {serverField, portField, loginField, passwordField}) edit->setText(edit->text().trimmed());
     const int port = NumberField::valueOrZero(portField->text());
-    if (const QString refusal = saveRefusal(port); !refusal.isEmpty()) return information_.showMessage(refusal);
-    if (!isNew && !confirmation_.ask(catalogue_.text(Texts::Mailbox::Question1))) return;
+    if (const QString refusal = saveRefusal(port); !refusal.isEmpty()) return information_.showMessage(refusal, this);
+    if (!isNew && !confirmation_.ask(catalogue_.text(Texts::Mailbox::Question1), this)) return;
 
     IniFile& mailboxes = settings_.mailboxes();
     try {
@@ -151,7 +151,7 @@ void MailboxEditor::save() {
 void MailboxEditor::deleteMailbox() {
     const QString name = nameBox->currentText();
     if (!settings_.mailboxes().sectionExists(name)) return inform(Texts::Mailbox::Error6);
-    if (!confirmation_.ask(catalogue_.text(Texts::Mailbox::Question2))) return;
+    if (!confirmation_.ask(catalogue_.text(Texts::Mailbox::Question2), this)) return;
     try {
         settings_.mailboxes().eraseSection(name);
         settings_.mailboxes().flush();
@@ -162,4 +162,4 @@ void MailboxEditor::deleteMailbox() {
     inform(Texts::Mailbox::Report3);
 }
 
-void MailboxEditor::inform(const CatalogueText& text) { information_.showMessage(catalogue_.text(text)); }
+void MailboxEditor::inform(const CatalogueText& text) { information_.showMessage(catalogue_.text(text), this); }

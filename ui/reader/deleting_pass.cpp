@@ -23,18 +23,18 @@ void DeletingPass::deleteRows(MailboxConnection& connection, const QList<ReaderR
         if (row.mailbox != current) {
             endSession(connection, marked, outcome);
             current = row.mailbox.trimmed();
-            attempt([&] {
+            attempt(current, [&] {
                 connection.configure(context_.settings.mailbox(current, MailboxKeys::PortDefaultForReader));
                 client.connect();
             });
             if (state_.error) continue;
             logEvent(current, QStringLiteral("Connected"));
         }
-        if (!attempt([&] { client.retrieveHeader(row.number, connection.message); })) continue;
+        if (!attempt(current, [&] { client.retrieveHeader(row.number, connection.message); })) continue;
         if (connection.message.messageId != row.messageId) continue;
         logEvent(current, QStringLiteral("Deleting ") + row.messageId);
         bool accepted = false;
-        attempt([&] { accepted = client.deleteMessage(row.number); });
+        attempt(current, [&] { accepted = client.deleteMessage(row.number); });
         if (accepted) marked.append(int(i));
     }
     endSession(connection, marked, outcome);

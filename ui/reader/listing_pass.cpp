@@ -49,7 +49,7 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
         return;
     }
     Pop3Client& client = connection.client;
-    attempt([&] {
+    attempt(name, [&] {
         connection.configure(mailbox);
         client.connect();
     });
@@ -58,7 +58,7 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
     logEvent(name, QStringLiteral("Connected"));
 
     int count = 0;
-    attempt([&] { count = client.messageCount(); });
+    attempt(name, [&] { count = client.messageCount(); });
     processMessages();
     // A refused STAT still leaves a session open: close it before the next mailbox.
     if (state_.error) closeMailbox(connection, name);
@@ -71,13 +71,13 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
         processMessages();
         if (!state_.reading || stop) continue;
         qint64 size = 0;
-        attempt([&] { size = client.messageSize(number); });
+        attempt(name, [&] { size = client.messageSize(number); });
         processMessages();
         if (!state_.reading || state_.error) continue;
         totals.bytes += size;
 
         connection.message.clear();
-        attempt([&] { client.retrieveHeader(number, connection.message); });
+        attempt(name, [&] { client.retrieveHeader(number, connection.message); });
         processMessages();
         if (!state_.reading || state_.error) continue;
         if (tooFarFromNow(connection.message.date)) {

@@ -18,5 +18,5 @@ QString sizeText(qint64 bytes);
 QString longTimeFormat(const QLocale& locale);
 
 // A time in the user's long time format, a date in the user's short date format.
-QString timeText(const QDateTime& dateTime, const QLocale& locale = QLocale::system());
-QString dateText(const QDateTime& dateTime, const QLocale& locale = QLocale::system());
+QString timeText(const QDateTime& dateTime, const QLocale& locale = QLocale());
+QString dateText(const QDateTime& dateTime, const QLocale& locale = QLocale());

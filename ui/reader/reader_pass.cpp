@@ -2,6 +2,7 @@
 
 #include "mail/mail_error.h"
 #include "settings/catalogue_texts.h"
+#include "ui/reader/failure_text.h"
 #include "ui/reader/mailbox_connection.h"
 #include "ui/reader/reader_formats.h"
 
@@ -25,12 +26,12 @@ void ReaderPass::processMessages() {
     if (context_.processMessages) context_.processMessages();
 }
 
-bool ReaderPass::attempt(const std::function<void()>& step) {
+bool ReaderPass::attempt(const QString& mailbox, const std::function<void()>& step) {
     state_.error = false;
     try {
         step();
     } catch (const NetworkError& e) {
-        logWarning(e.message());
+        logWarning(failureOf(mailbox, e));
         state_.error = true;
     }
     return !state_.error;
@@ -43,7 +44,7 @@ void ReaderPass::runWithConnection(ReaderMode mode, const std::function<void(Mai
     try {
         pass(*connection_);
     } catch (const std::exception& e) {
-        logWarning(QString::fromStdString(e.what()));
+        logWarning(failureText(QString::fromStdString(e.what())));
         state_.error = true;
         // Leave without QUIT: what the session marked for deletion stays on the server.
         connection_->abandon();

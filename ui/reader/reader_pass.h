@@ -64,9 +64,10 @@ protected:
     void logWarning(const QString& text);
     void processMessages();
 
-    // Clears the error flag and runs one protocol step; a network failure goes
-    // to the warning logger, which sets the flag. True when the step succeeded.
-    bool attempt(const std::function<void()>& step);
+    // Clears the error flag and runs one protocol step on `mailbox`; a network
+    // failure goes to the warning logger, naming the mailbox, and sets the flag.
+    // True when the step succeeded.
+    bool attempt(const QString& mailbox, const std::function<void()>& step);
 
     // Runs a pass in its reader mode with the reading flag set, back to idle at
     // the end. Creates the network objects at the start and releases them at

@@ -9,13 +9,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "settings/catalogue_texts.h"
 #include "ui/dialogs/information_dialog.h"
 #include "ui/dialogs/confirmation_dialog.h"
+#include "ui/dialogs/skin.h"
 #include "ui/reader/reader_formats.h"
 
 namespace {
@@ -25,17 +28,32 @@ const QEvent::Type StartUpEvent = QEvent::Type(QEvent::User + 1);
 
 constexpr int ClientWidth = 734;
 constexpr int ClientHeight = 461;
+constexpr int LogHeight = 136;
 const QSize MinimumOuterSize(600, 400);
 
 struct Column {
     int width;
     Qt::Alignment alignment;
 };
-// Column 0 (the message number) keeps its width; the others scale with the window.
+// Column 0 (the message number) keeps its width; the others scale with the
+// window, and none gets narrower than its caption and the values it shows.
 constexpr Column Columns[] = {{24, Qt::AlignLeft},   {100, Qt::AlignLeft},   {200, Qt::AlignLeft},
                               {160, Qt::AlignLeft},  {60, Qt::AlignHCenter}, {80, Qt::AlignHCenter},
                               {80, Qt::AlignHCenter}};
 constexpr int ColumnCount = int(std::size(Columns));
+constexpr int DateColumn = 5;
+
+// Rows that hold the widest values the columns show: numbers of five digits
+// beside their check box, sizes up to 9999 KB, the user's date and time formats
+// over every month and both halves of the day.
+void addWidestValues(QTreeWidget* list) {
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime when(QDate(2026, month, 28), QTime(month % 2 ? 10 : 22, 58, 58));
+        auto* row = new QTreeWidgetItem(list, {QStringLiteral("99999"), {}, {}, {}, sizeText(9999 * 1024),
+                                               dateText(when), timeText(when)});
+        row->setCheckState(0, Qt::Checked);
+    }
+}
 
 // Draws the grid lines of a report-style list.
 class GridDelegate : public QStyledItemDelegate {
@@ -82,6 +100,7 @@ ReaderWindow::~ReaderWindow() = default;
 void ReaderWindow::createControls() {
     using namespace Texts;
     setWindowTitle(QStringLiteral("Pendrake"));
+    setWindowIcon(Skin::programIcon());
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
@@ -102,25 +121,36 @@ void ReaderWindow::createControls() {
         catalogue_.text(Reader::From), catalogue_.text(Reader::Size),    catalogue_.text(Reader::Date),
         catalogue_.text(Reader::Time)};
     messageList->setHeaderLabels(captions);
+    addWidestValues(messageList);
     for (int column = 0; column < ColumnCount; ++column) {
-        messageList->setColumnWidth(column, Columns[column].width);
         messageList->headerItem()->setTextAlignment(column, Columns[column].alignment | Qt::AlignVCenter);
+        minimumWidths_[column] = std::max(messageList->header()->sectionSizeHint(column),
+                                          static_cast<QAbstractItemView*>(messageList)->sizeHintForColumn(column));
+        messageList->setColumnWidth(column, std::max(Columns[column].width, minimumWidths_[column]));
     }
+    messageList->clear();
     // A double-click anywhere in the list counts, also below the rows, where
-    // its first click has just cleared the selection.
+    // its first click has just cleared the selection; Enter reads the selected row.
     messageList->viewport()->installEventFilter(this);
+    messageList->installEventFilter(this);
 
-    auto* statusBar = new QWidget(this);
+    // The list and the reading pane share the window's height; the user moves the line between them.
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setChildrenCollapsible(false);
+    auto* readingPane = new QWidget;
+    auto* statusBar = new QWidget(readingPane);
     statusBar->setFixedHeight(36);
     statusLine->setParent(statusBar);
     statusLine->setGeometry(16, 8, 700, 16);
 
+    sessionLog->setParent(readingPane);
     sessionLog->setReadOnly(true);
-    sessionLog->setFixedHeight(136);
+    sessionLog->setMinimumHeight(60);
     sessionLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sessionLog->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
 
     auto* buttonBar = new QWidget(this);
+    buttonBar->setObjectName(QStringLiteral("readerButtons"));
     buttonBar->setFixedHeight(42);
     for (QPushButton* button : {checkAllButton, uncheckAllButton, deleteButton, closeButton}) button->setParent(buttonBar);
     checkAllButton->setGeometry(8, 6, 120, 30);
@@ -138,12 +168,20 @@ void ReaderWindow::createControls() {
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteChecked(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { closeOrCancel(); });
 
+    auto* paneLayout = new QVBoxLayout(readingPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    paneLayout->addWidget(statusBar);
+    paneLayout->addWidget(sessionLog, 1);
+    splitter->addWidget(messageList);
+    splitter->addWidget(readingPane);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(messageList, 1);
-    layout->addWidget(statusBar);
-    layout->addWidget(sessionLog);
+    layout->addWidget(splitter, 1);
     layout->addWidget(buttonBar);
 
     setTabOrder(messageList, sessionLog);
@@ -153,6 +191,9 @@ void ReaderWindow::createControls() {
     setTabOrder(deleteButton, closeButton);
 
     resize(ClientWidth, ClientHeight);
+    // The log starts at its old height: the list gets the rest.
+    splitter->setSizes({ClientHeight - buttonBar->height() - splitter->handleWidth() - statusBar->height() - LogHeight,
+                        statusBar->height() + LogHeight});
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -169,7 +210,22 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
     // Once the list has taken the click, so the selection is the one the user sees.
     if (watched == messageList->viewport() && event->type() == QEvent::MouseButtonDblClick)
         QMetaObject::invokeMethod(this, &ReaderWindow::readSelectedMessage, Qt::QueuedConnection);
+    if (watched == messageList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            readSelectedMessage();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+void ReaderWindow::changeEvent(QEvent* event) {
+    // Top-most only while the user works in it: another program's window, or
+    // a dialog of this one, can come in front once it is left.
+    if (event->type() == QEvent::ActivationChange && windowHandle())
+        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, isActiveWindow());
+    QDialog::changeEvent(event);
 }
 
 void ReaderWindow::showEvent(QShowEvent* event) {
@@ -196,9 +252,11 @@ void ReaderWindow::fitToWidth() {
     closeButton->move(outerWidth - 150, closeButton->y());
     statusLine->resize(outerWidth - 50, statusLine->height());
     const double scale = double(outerWidth) / ClientWidth;
-    for (int column = 1; column < ColumnCount - 1; ++column)
-        messageList->setColumnWidth(column, int(roundHalfEven(Columns[column].width * scale)));
-    messageList->setColumnWidth(ColumnCount - 1, messageList->columnWidth(ColumnCount - 2));
+    for (int column = 1; column < ColumnCount; ++column) {
+        // The time column scales as the date column does.
+        const int scaled = int(roundHalfEven(Columns[std::min(column, DateColumn)].width * scale));
+        messageList->setColumnWidth(column, std::max(scaled, minimumWidths_[column]));
+    }
 }
 
 void ReaderWindow::closeEvent(QCloseEvent* event) {
@@ -214,9 +272,8 @@ void ReaderWindow::reject() {
 }
 
 void ReaderWindow::keyPressEvent(QKeyEvent* event) {
-    // Only keys that reach the window itself count; those meant for a focused control do not.
-    const QWidget* focus = QApplication::focusWidget();
-    if (event->key() == Qt::Key_Escape && (focus == nullptr || focus == this)) {
+    // Esc closes from whichever control has the focus (not while a pass runs).
+    if (event->key() == Qt::Key_Escape) {
         close();
         return;
     }
@@ -329,7 +386,7 @@ void ReaderWindow::uncheckAll() {
 void ReaderWindow::deleteChecked() {
     using namespace Texts;
     if (state_.reading) {
-        if (!confirmation_.ask(catalogue_.text(Reader::Question2))) return;
+        if (!confirmation_.ask(catalogue_.text(Reader::Question2), this)) return;
         state_.reading = false;
         deleting_.abandonConnection();
         return;
@@ -338,10 +395,10 @@ void ReaderWindow::deleteChecked() {
     bool anyChecked = false;
     for (qsizetype i = 0; i < rows_.size(); ++i) anyChecked = anyChecked || rowChecked(i);
     if (!anyChecked) {
-        information_.showMessage(catalogue_.text(Reader::CheckForDeleting));
+        information_.showMessage(catalogue_.text(Reader::CheckForDeleting), this);
         return;
     }
-    if (!confirmation_.ask(catalogue_.text(Reader::Question3))) return;
+    if (!confirmation_.ask(catalogue_.text(Reader::Question3), this)) return;
 
     for (QPushButton* button : {checkAllButton, uncheckAllButton, closeButton}) button->setEnabled(false);
     deleteButton->setText(catalogue_.text(Buttons::Cancel));
@@ -361,7 +418,7 @@ void ReaderWindow::deleteChecked() {
     deleteButton->setText(catalogue_.text(Reader::Delete));
     setRowButtonsVisible(!rows_.isEmpty());
     if (outcome.deletedCount > 0)
-        information_.showMessage(QString::number(outcome.deletedCount) + u' ' + catalogue_.text(Reader::Result));
+        information_.showMessage(QString::number(outcome.deletedCount) + u' ' + catalogue_.text(Reader::Result), this);
     closeButton->setFocus();
 }
 
@@ -370,7 +427,7 @@ void ReaderWindow::closeOrCancel() {
         close();
         return;
     }
-    if (!confirmation_.ask(catalogue_.text(Texts::Reader::Question1))) return;
+    if (!confirmation_.ask(catalogue_.text(Texts::Reader::Question1), this)) return;
     state_.reading = false;
     if (state_.mode == ReaderMode::Listing) listing_.abandonConnection();
 }

@@ -20,7 +20,7 @@ class ConfirmationDialog;
 
 // The reader window: every message waiting on every mailbox, one checkable
 // row each, above a time-stamped session log. Once on screen it runs the
-// listing pass; a double-click on a row reads that message, the buttons check,
+// listing pass; a double-click on a row (or Enter) reads that message, the buttons check,
 // uncheck and delete rows, and "Close" turns into "Cancel" while a pass runs.
 // The window only runs the passes and shows what they report.
 //
@@ -65,6 +65,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void reject() override;
 
 private:
@@ -90,4 +91,5 @@ private:
     DeletingPass deleting_;
     QList<ReaderRow> rows_;
     bool startPosted_ = false;
+    int minimumWidths_[7] = {};  // per column: its caption and the widest value it shows
 };

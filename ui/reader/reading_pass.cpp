@@ -2,6 +2,7 @@
 
 #include "mail/reader_text.h"
 #include "settings/catalogue_texts.h"
+#include "ui/reader/failure_text.h"
 #include "ui/reader/mailbox_connection.h"
 #include "ui/reader/reader_formats.h"
 
@@ -14,7 +15,7 @@ ReadingResult ReadingPass::read(const QString& mailbox, int number, const Reader
     const QString name = mailbox.trimmed();
     runWithConnection(ReaderMode::Reading, [&](MailboxConnection& connection) {
         Pop3Client& client = connection.client;
-        attempt([&] {
+        attempt(name, [&] {
             connection.configure(context_.settings.mailbox(name, MailboxKeys::PortDefaultForReader));
             client.connect();
         });
@@ -22,9 +23,9 @@ ReadingResult ReadingPass::read(const QString& mailbox, int number, const Reader
 
         MailMessage& message = connection.message;
         bool retrieved = false;
-        if (!attempt([&] { retrieved = client.retrieve(number, message); })) return;
+        if (!attempt(name, [&] { retrieved = client.retrieve(number, message); })) return;
         if (!retrieved) {
-            logWarning(client.lastReply().formattedText());
+            logWarning(failureText(client.lastReply().formattedText()) + QStringLiteral(" (") + name + u')');
             return;
         }
         if (listed && message.messageId != listed->messageId) {
