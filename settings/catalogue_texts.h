@@ -30,6 +30,13 @@ inline constexpr CatalogueText messages{"Menu", "messages", "message(s)"};
 inline constexpr CatalogueText Messages{"Menu", "Messages", "messages"};
 }  // namespace Menu
 
+namespace Tray {
+inline constexpr CatalogueText Checking{"Tray", "Checking", "Checking mail..."};
+inline constexpr CatalogueText LastCheck{"Tray", "LastCheck", "Last check"};
+inline constexpr CatalogueText NoMailbox{"Tray", "NoMailbox", "No mailbox is set up yet. Click here to add one."};
+inline constexpr CatalogueText OpenReader{"Tray", "OpenReader", "Open the reader"};
+}  // namespace Tray
+
 namespace About {
 inline constexpr CatalogueText About{"About", "About", "About"};
 inline constexpr CatalogueText Version{"About", "Version", "Version:"};
@@ -62,7 +69,7 @@ inline constexpr CatalogueText Report3{"Mailbox", "Report3", "This mail box has 
 namespace Options {
 inline constexpr CatalogueText TimeInterval{"Options", "TimeInterval", "Time interval (min)"};
 inline constexpr CatalogueText PlaySound{"Options", "PlaySound", "Play sound"};
-inline constexpr CatalogueText Autorun{"Options", "Autorun", "Start with Windows"};
+inline constexpr CatalogueText Autorun{"Options", "Autorun", "Start at login"};
 inline constexpr CatalogueText NewMessages{"Options", "NewMessages", "Show only new messages"};
 inline constexpr CatalogueText Language{"Options", "Language", "Language"};
 inline constexpr CatalogueText Error1{"Options", "Error1", "Please input valid time interval"};
@@ -101,7 +108,8 @@ inline constexpr CatalogueText NotAtNumber{"Reader", "NotAtNumber", "message is 
 inline constexpr CatalogueText All[] = {
     Buttons::Information, Buttons::OK, Buttons::Ok, Buttons::Confirmation, Buttons::Yes, Buttons::No,
     Buttons::Close, Buttons::Cancel, Buttons::Warning, Buttons::Save, Buttons::Delete, Buttons::Apply,
-    Buttons::Quit, Menu::Item1, Menu::Item2, Menu::Item3, Menu::messages, Menu::Messages, About::About,
+    Buttons::Quit, Menu::Item1, Menu::Item2, Menu::Item3, Menu::messages, Menu::Messages, Tray::Checking,
+    Tray::LastCheck, Tray::NoMailbox, Tray::OpenReader, About::About,
     About::Version, About::Homepage, About::VisitToHomepage, About::Support, About::SendLetter,
     Mailbox::Mailbox, Mailbox::PopServer, Mailbox::Port, Mailbox::Login, Mailbox::Password, Mailbox::Error1,
     Mailbox::Error2, Mailbox::Error3, Mailbox::Error4, Mailbox::Error5, Mailbox::Error6, Mailbox::Error7,
