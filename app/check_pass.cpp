@@ -1,10 +1,12 @@
 #include "app/check_pass.h"
 
 #include "mail/date_parser.h"
+#include "mail/mail_error.h"
 #include "mail/mail_message.h"
 #include "mail/pop3_client.h"
 #include "mail/tls_transport.h"
 #include "settings/catalogue_texts.h"
+#include "ui/reader/failure_text.h"
 
 #include <QFileInfo>
 
@@ -18,6 +20,12 @@ constexpr QChar LineSeparator = u'\r';
 bool complete(const MailboxEntry& mailbox) {
     return !mailbox.name.isEmpty() && !mailbox.popServer.isEmpty() && mailbox.port >= 20 && mailbox.port <= 65535 &&
            !mailbox.login.isEmpty() && !mailbox.password.isEmpty();
+}
+
+// The reason a step failed, kept for the tray's tooltip.
+QString reasonOf(const std::exception& error) {
+    if (const auto* network = dynamic_cast<const NetworkError*>(&error)) return failureText(*network);
+    return failureText(QString::fromStdString(error.what()));
 }
 
 // Clears the busy flag however the pass ends.
@@ -63,9 +71,11 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
 
     QString text;
     int total = 0;
+    report_ = CheckReport{now, {}};
     {
         PassObjects objects;
         BusyWhileAlive busy(state.busy);
+        if (started) started();
         const QStringList mailboxes = state.mailboxList;
         for (const QString& name : mailboxes) {
             if (processMessages) processMessages();
@@ -89,6 +99,14 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
 }
 
 std::optional<QString> CheckPass::checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total) {
+    MailboxCheck check{mailbox.name, 0, {}};
+    const std::optional<QString> line = countMailbox(objects, mailbox, check);
+    report_.mailboxes.append(check);
+    total += check.count;
+    return line;
+}
+
+std::optional<QString> CheckPass::countMailbox(PassObjects& objects, const MailboxEntry& mailbox, MailboxCheck& check) {
     Pop3Client& client = objects.client;
     try {
         const auto port = static_cast<quint16>(mailbox.port);
@@ -99,14 +117,16 @@ std::optional<QString> CheckPass::checkMailbox(PassObjects& objects, const Mailb
         client.setTransport(mailbox.ssl ? &objects.transport : nullptr);
         client.setTlsMode(Pop3Client::tlsModeForMailbox(mailbox.ssl, port));
         client.connect();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        check.failure = reasonOf(error);
         return mailbox.name + QStringLiteral(": ") + catalogue_.text(Texts::Mailbox::Error7);
     }
     int count = 0;
     try {
         if (!client.connected()) return std::nullopt;
         count = countMessages(objects, client.messageCount());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        check.failure = reasonOf(error);
         return std::nullopt;
     }
     try {
@@ -114,7 +134,7 @@ std::optional<QString> CheckPass::checkMailbox(PassObjects& objects, const Mailb
     } catch (const std::exception&) {
         // A failed goodbye changes nothing of what was counted.
     }
-    total += count;
+    check.count = count;
     return mailbox.name + QStringLiteral(": ") + QString::number(count) + u' ' + catalogue_.text(Texts::Menu::messages);
 }
 

@@ -25,6 +25,19 @@ struct CheckState {
     static CheckState atStartUp(const SettingsStore& settings, const Clock& clock);
 };
 
+// How one mailbox fared in a pass: its count, or why it could not be counted.
+struct MailboxCheck {
+    QString name;
+    int count = 0;
+    QString failure;  // the network layer's reason, as a person reads it; empty when counted
+};
+
+// What the last pass that contacted the servers found, mailbox by mailbox.
+struct CheckReport {
+    QDateTime time;
+    QList<MailboxCheck> mailboxes;
+};
+
 // What a pass asks to show at its end.
 struct Balloon {
     QString text;       // one line per mailbox, separated by carriage returns
@@ -41,6 +54,11 @@ public:
 
     // Runs before each mailbox, so the windows stay alive and a Quit can stop the pass.
     std::function<void()> processMessages;
+    // Runs once the pass has passed its schedule and connection tests and starts on the servers.
+    std::function<void()> started;
+
+    // The last pass that started on the servers.
+    const CheckReport& lastReport() const { return report_; }
 
     // The balloon to show, or none: the pass did not run, or a scheduled pass counted nothing.
     std::optional<Balloon> run(CheckState& state, CheckKind kind);
@@ -52,12 +70,14 @@ private:
     struct PassObjects;
     // The mailbox's balloon line, or none when it adds no line; adds its count to `total`.
     std::optional<QString> checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total);
+    std::optional<QString> countMailbox(PassObjects& objects, const MailboxEntry& mailbox, MailboxCheck& check);
     int countMessages(PassObjects& objects, int messageCount);
 
     const SettingsStore& settings_;
     const LanguageCatalogue& catalogue_;
     const Clock& clock_;
     InternetConnection& internet_;
+    CheckReport report_;
 };
 
 // The text a balloon can hold: its first 255 characters, without splitting a character in two.

@@ -28,6 +28,13 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         } else if (argument == QLatin1String("--inspect")) {
             line.mode = Mode::Inspect;
             line.inspectFile = valueAfter(i, "--inspect");
+        } else if (argument == QLatin1String("--show")) {
+            const QString window = valueAfter(i, "--show");
+            line.request = requestNamed(window);
+            if (line.error.isEmpty() && (!line.request || *line.request == InstanceRequest::CheckNow))
+                line.error = QStringLiteral("--show needs one of: reader, mailboxes, options, about");
+        } else if (argument == QLatin1String("--check-now")) {
+            line.request = InstanceRequest::CheckNow;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             line.mode = Mode::Help;
         } else if (argument == QLatin1String("--version")) {
@@ -40,15 +47,21 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
 
 QString CommandLine::usage() {
     return QStringLiteral(
-        "Usage: pendrake [/U] [--data-dir DIR] [--check | --list | --read MAILBOX N | --inspect FILE]\n"
+        "Usage: pendrake [/U] [--data-dir DIR] [--show WINDOW | --check-now]\n"
+        "       pendrake [--data-dir DIR] [--check | --list | --read MAILBOX N | --inspect FILE]\n"
         "\n"
         "Without a mode, starts the tray program (once per user).\n"
         "  /U                 ask a running Pendrake to quit (first argument only)\n"
+        "  --show WINDOW      open a window of the tray program: reader, mailboxes, options or about\n"
+        "                     (starts Pendrake first when it is not running)\n"
+        "  --check-now        check every mailbox now and show the balloon, as the tray menu does\n"
         "  --data-dir DIR     keep MailBox.ini and Kestrin.ini in DIR\n"
         "  --check            check every mailbox once and print the balloon's lines\n"
         "  --list             list every message of every mailbox as JSON\n"
         "  --read MAILBOX N   print message N of MAILBOX as JSON\n"
         "  --inspect FILE     parse FILE as a message answered to RETR and print JSON\n"
         "  --help             show this text\n"
-        "  --version          show the version\n");
+        "  --version          show the version\n"
+        "\n"
+        "A usage error exits with status 2.\n");
 }

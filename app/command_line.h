@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/instance_request.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What the program was asked to do. Only the first argument decides "/U";
 // the options below may stand anywhere and are looked for by name.
@@ -14,6 +17,7 @@ struct CommandLine {
     QString readMailbox;     // --read MAILBOX N
     int readNumber = 0;
     QString inspectFile;     // --inspect FILE
+    std::optional<InstanceRequest> request;  // --show WINDOW, --check-now: for the tray program
     QString error;           // set when an option lacks its value
 
     // `arguments` excludes the program name.

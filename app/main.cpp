@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -23,6 +24,12 @@ int runWindowless(int argc, char** argv, const CommandLine& line) {
     }
 }
 
+// What a second start says when it has nothing to pass on: the user may not
+// see the tray icon (a desktop without a notification area) and wonder.
+const char AlreadyRunning[] =
+    "Pendrake is already running; open its windows with pendrake --show reader|mailboxes|options|about, "
+    "or check mail with pendrake --check-now\n";
+
 // A second start needs no display: an uninstaller may send "/U" from a
 // session that has none, and must still reach the running instance.
 bool endedAsSecondStart(int argc, char** argv, const CommandLine& line) {
@@ -31,6 +38,11 @@ bool endedAsSecondStart(int argc, char** argv, const CommandLine& line) {
     if (line.uninstall) {
         SingleInstance::postUninstall();
         QThread::msleep(500);
+    } else if (line.request) {
+        // When the running one just went away, this start takes its place.
+        return SingleInstance::postRequest(*line.request);
+    } else {
+        QTextStream(stdout) << AlreadyRunning;
     }
     return true;
 }
@@ -43,10 +55,13 @@ int runTray(int argc, char** argv, const CommandLine& line) {
     applyVisualStyle(application, VisualStyleName);
     application.setApplicationName(ApplicationTitle);
     application.setApplicationDisplayName(ApplicationTitle);
+    application.setDesktopFileName(QStringLiteral("pendrake"));
     application.setQuitOnLastWindowClosed(false);
     const SystemClock clock;
     PlatformInternetConnection internet;
     TrayController tray(line.dataDir, instance, clock, internet);
+    // Asked for by this start: done once the program runs, as if a later start had asked.
+    if (line.request) QTimer::singleShot(0, &tray, [&tray, &line] { tray.onInstanceRequest(*line.request); });
     application.exec();
     tray.prepareToQuit();
     return 0;

@@ -6,6 +6,7 @@
 
 namespace {
 const QByteArray MessageName = "KestrinUninstall";
+const QByteArray RequestName = "PendrakeRequest";
 constexpr int AnswerTimeoutMs = 1000;
 }  // namespace
 
@@ -28,13 +29,22 @@ bool SingleInstance::findRunning() {
     return socket.waitForConnected(AnswerTimeoutMs);
 }
 
-void SingleInstance::postUninstall(int wordParam) {
+namespace {
+bool postLine(const QByteArray& line) {
     QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(AnswerTimeoutMs)) return;
-    socket.write(MessageName + ' ' + QByteArray::number(wordParam) + '\n');
-    socket.waitForBytesWritten(AnswerTimeoutMs);
+    socket.connectToServer(SingleInstance::serverName());
+    if (!socket.waitForConnected(AnswerTimeoutMs)) return false;
+    socket.write(line + '\n');
+    const bool written = socket.waitForBytesWritten(AnswerTimeoutMs);
     socket.disconnectFromServer();
+    return written;
+}
+}  // namespace
+
+void SingleInstance::postUninstall(int wordParam) { postLine(MessageName + ' ' + QByteArray::number(wordParam)); }
+
+bool SingleInstance::postRequest(InstanceRequest request) {
+    return postLine(RequestName + ' ' + requestName(request).toLatin1());
 }
 
 bool SingleInstance::listen() {
@@ -46,9 +56,12 @@ bool SingleInstance::listen() {
 void SingleInstance::readRequest(QLocalSocket* socket) {
     while (socket->canReadLine()) {
         const QList<QByteArray> parts = socket->readLine(64).trimmed().split(' ');
+        if (parts.size() != 2) continue;
         bool ok = false;
-        const int word = parts.size() == 2 && parts[0] == MessageName ? parts[1].toInt(&ok) : 0;
+        const int word = parts[0] == MessageName ? parts[1].toInt(&ok) : 0;
         if (ok) emit uninstallMessage(word);
+        const auto request = parts[0] == RequestName ? requestNamed(QString::fromLatin1(parts[1])) : std::nullopt;
+        if (request) emit requestReceived(*request);
     }
     // A peer that never ends its line cannot make us buffer without bound.
     if (socket->bytesAvailable() > 64) socket->abort();

@@ -1,11 +1,15 @@
 #include "app/startup.h"
 
+#include "ui/options/autostart_entry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 
-std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride) {
+namespace {
+
+std::unique_ptr<SettingsStore> openStore(const QString& dataDirOverride, bool& firstRun) {
     const QDir executableDir(QCoreApplication::applicationDirPath());
     const QString programFolder =
         Folders::programFolder(QDir::currentPath(), executableDir.path(),
@@ -13,11 +17,27 @@ std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride)
     const QString dataFolder = Folders::dataFolder(dataDirOverride, programFolder);
     auto store = std::make_unique<SettingsStore>(programFolder, dataFolder);
     try {
-        store->initialiseOptions();
+        firstRun = store->initialiseOptions();
     } catch (const IniFileError& error) {
         // Start anyway: every option then reads as its default.
         qWarning("%s", error.what());
     }
+    return store;
+}
+
+}  // namespace
+
+std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride) {
+    bool firstRun = false;
+    return openStore(dataDirOverride, firstRun);
+}
+
+std::unique_ptr<SettingsStore> openSettingsStoreForTray(const QString& dataDirOverride) {
+    bool firstRun = false;
+    auto store = openStore(dataDirOverride, firstRun);
+    using namespace OptionKeys;
+    if (firstRun && store->options().readBool(Section, AutoRun, AutoRunDefault))
+        AutostartEntry::write(QCoreApplication::applicationFilePath());
     return store;
 }
 

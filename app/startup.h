@@ -9,6 +9,10 @@
 // the options file its first values when the data folder is new.
 std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride);
 
+// The same for the tray program, which also makes the first values true:
+// they start it at login, so its autostart entry is written with them.
+std::unique_ptr<SettingsStore> openSettingsStoreForTray(const QString& dataDirOverride);
+
 // Applies the compiled-in style sheet of this name; reports "Style '<name>' not found" otherwise.
 void applyVisualStyle(QApplication& application, const QString& styleName);
 

@@ -2,8 +2,10 @@
 
 #include "app/check_pass.h"
 #include "app/clock.h"
+#include "app/desktop_notification.h"
 #include "app/internet_connection.h"
 #include "app/single_instance.h"
+#include "app/tray_kind.h"
 #include "mail/network_wait_hook.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
@@ -47,6 +49,12 @@ public:
     void openReader();
     // The uninstall message with its word parameter; only 1026 ends the program.
     void onInstanceMessage(int wordParam);
+    // A later start's request (or this start's own): opens that window or checks at once.
+    // While the tray is busy the window in front is raised instead.
+    void onInstanceRequest(InstanceRequest request);
+    // A click on the balloon: the reader, or the mailbox editor when no mailbox is set up.
+    void balloonClicked();
+    TrayKind trayKind() const { return trayKind_; }
     void quit();
     void prepareToQuit();
 
@@ -67,7 +75,14 @@ private:
     void createTrayMenu();
     // Loads the catalogue of the Language option and relabels the tray menu.
     void loadCatalogue();
+    // What a click on the balloon opens.
+    enum class BalloonClick { Reader, MailboxEditor };
     void showBalloon(const Balloon& balloon);
+    void showBalloonText(const QString& text, BalloonClick click);
+    // The menu items that the busy flag would refuse are disabled while it is set.
+    void updateMenu();
+    // "Checking mail..." while a pass runs; afterwards the last check and a line per mailbox.
+    void updateToolTip(bool checking);
     // Opens a window from the tray with the busy flag set while it is open.
     void showWhileBusy(void (*show)(TrayController&));
     void requestTermination();
@@ -81,4 +96,8 @@ private:
     std::unique_ptr<QSoundEffect> sound_;  // made at the first sound, so a silent program never opens the audio device
     std::unique_ptr<InformationDialog> informationDialog_;
     std::unique_ptr<ConfirmationDialog> confirmationDialog_;
+    TrayKind trayKind_ = TrayKind::None;
+    DesktopNotifier notifier_;
+    BalloonClick balloonClick_ = BalloonClick::Reader;
+    bool checking_ = false;  // a pass is on the servers
 };

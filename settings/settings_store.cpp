@@ -10,9 +10,9 @@ SettingsStore::SettingsStore(QString programFolder, QString dataFolder)
       mailboxes_(dataFolder_ + SettingsFiles::Mailboxes),
       options_(dataFolder_ + SettingsFiles::Options) {}
 
-void SettingsStore::initialiseOptions() {
+bool SettingsStore::initialiseOptions() {
     const QString marker = dataFolder_ + SettingsFiles::InitialisedMarker;
-    if (QFileInfo::exists(marker)) return;
+    if (QFileInfo::exists(marker)) return false;
     using namespace OptionKeys;
     options_.writeInteger(Section, TimeInterval, 15);
     options_.writeBool(Section, PlaySound, false);
@@ -23,6 +23,7 @@ void SettingsStore::initialiseOptions() {
     options_.flush();
     QFile file(marker);
     if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 MailboxEntry SettingsStore::mailbox(const QString& name, int portDefault) const {

@@ -33,7 +33,8 @@ public:
 
     // Gives the options file its first values, once per data folder: only while
     // the marker file is missing, and the marker is created right after.
-    void initialiseOptions();
+    // True when it gave them now.
+    bool initialiseOptions();
 
     QStringList mailboxNames() const { return mailboxes_.sections(); }
     MailboxEntry mailbox(const QString& name, int portDefault) const;

@@ -67,6 +67,27 @@ TEST_F(CheckPassTest, FailedConnectionsGiveTheirLinesButOnlyAManualPassShowsThem
     EXPECT_FALSE(run(CheckKind::Scheduled).has_value());  // nothing was counted
 }
 
+// The balloon sums every failure up as "Connection error"; the report keeps each reason for the tooltip.
+TEST_F(CheckPassTest, TheReportKeepsEachMailboxsCountOrReason) {
+    writeMailboxes(refusedMailbox("Work") + "[Skipped]\n");
+    CheckPass pass(settings, catalogue, clock, internet);
+    int started = 0;
+    pass.started = [&] { ++started; };
+    state = CheckState::atStartUp(settings, clock);
+    pass.run(state, CheckKind::Manual);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(pass.lastReport().time, clock.current);
+    ASSERT_EQ(pass.lastReport().mailboxes.size(), 1);
+    EXPECT_EQ(pass.lastReport().mailboxes[0].name, "Work");
+    EXPECT_EQ(pass.lastReport().mailboxes[0].failure, "Connection refused");
+
+    internet.answer = false;  // a pass that never reaches the servers keeps the last report
+    clock.advanceSeconds(60);
+    pass.run(state, CheckKind::Manual);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(pass.lastReport().mailboxes.size(), 1);
+}
+
 TEST_F(CheckPassTest, WithoutAConnectionThePassEndsSilentlyAfterSettingTheLastCheckTime) {
     writeMailboxes(refusedMailbox("Work"));
     internet.answer = false;

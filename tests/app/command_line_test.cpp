@@ -29,8 +29,17 @@ TEST(CommandLineTest, ModesAndTheirValues) {
     EXPECT_EQ(CommandLine::parse({"--inspect", "m.eml"}).inspectFile, "m.eml");
     EXPECT_EQ(CommandLine::parse({"stray", "words"}).mode, CommandLine::Mode::Tray);
 
+    EXPECT_EQ(CommandLine::parse({"--show", "reader"}).request, InstanceRequest::ShowReader);
+    EXPECT_EQ(CommandLine::parse({"--show", "mailboxes"}).request, InstanceRequest::ShowMailboxes);
+    EXPECT_EQ(CommandLine::parse({"--show", "options"}).request, InstanceRequest::ShowOptions);
+    EXPECT_EQ(CommandLine::parse({"--show", "about"}).request, InstanceRequest::ShowAbout);
+    EXPECT_EQ(CommandLine::parse({"--check-now"}).request, InstanceRequest::CheckNow);
+    EXPECT_EQ(CommandLine::parse({"--check-now"}).mode, CommandLine::Mode::Tray);
+    EXPECT_FALSE(CommandLine::parse({}).request.has_value());
+
     for (const QStringList& bad : {QStringList{"--data-dir"}, {"--read", "Work"}, {"--read", "Work", "0"},
-                                   {"--read", "Work", "x"}, {"--inspect"}})
+                                   {"--read", "Work", "x"}, {"--inspect"}, {"--show"}, {"--show", "Reader"},
+                                   {"--show", "check-now"}, {"--show", "inbox"}})
         EXPECT_FALSE(CommandLine::parse(bad).error.isEmpty()) << bad.join(' ').toStdString();
 }
 

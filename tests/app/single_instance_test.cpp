@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -59,12 +60,15 @@ protected:
     QList<QProcess*> started_;
 };
 
-TEST_F(SingleInstanceTest, SecondStartExitsAtOnceAndLeavesTheFirstRunning) {
+TEST_F(SingleInstanceTest, SecondStartSaysSoExitsAtOnceAndLeavesTheFirstRunning) {
     QProcess* first = start({});
     ASSERT_TRUE(waitUntilRunning());
     QProcess* second = start({});
     ASSERT_TRUE(second->waitForFinished(5000));
     EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(second->readAllStandardOutput()),
+              "Pendrake is already running; open its windows with pendrake --show reader|mailboxes|options|about, "
+              "or check mail with pendrake --check-now\n");
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(SingleInstance::findRunning());
 }
@@ -105,6 +109,32 @@ TEST_F(SingleInstanceTest, UninstallWithOtherWordsOrAsSecondArgumentDoesNothing)
     ASSERT_TRUE(second->waitForFinished(5000));
     EXPECT_FALSE(first->waitForFinished(1000));
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceTest, RequestsReachTheRunningInstanceWhichStartsWhenNoneRuns) {
+    SingleInstance running;
+    ASSERT_TRUE(running.listen());
+    QSignalSpy requests(&running, &SingleInstance::requestReceived);
+    QSignalSpy uninstalls(&running, &SingleInstance::uninstallMessage);
+    EXPECT_TRUE(SingleInstance::postRequest(InstanceRequest::ShowOptions));
+    QProcess* second = start({"--check-now"});  // passes its request on and exits
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+    while (requests.size() < 2 && requests.wait(5000)) {}
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0][0].value<InstanceRequest>(), InstanceRequest::ShowOptions);
+    EXPECT_EQ(requests[1][0].value<InstanceRequest>(), InstanceRequest::CheckNow);
+    EXPECT_TRUE(uninstalls.isEmpty());
+}
+
+TEST_F(SingleInstanceTest, AWindowAskedForWithoutAnInstanceStartsOneAndAWrongOneIsAUsageError) {
+    QProcess* first = start({"--show", "about"});
+    ASSERT_TRUE(waitUntilRunning());
+    EXPECT_EQ(first->state(), QProcess::Running);
+    QProcess* wrong = start({"--show", "inbox"});
+    ASSERT_TRUE(wrong->waitForFinished(5000));
+    EXPECT_EQ(wrong->exitCode(), 2);
+    EXPECT_TRUE(wrong->readAllStandardError().contains("--show needs one of"));
 }
 
 TEST_F(SingleInstanceTest, UninstallWithoutAnInstanceStartsNormally) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -101,7 +102,8 @@ TEST_F(TrayTest, ManualCheckRunsAtOnceAndPostponesTheNextScheduledPass) {
     EXPECT_EQ(internet.asked, 2);
 }
 
-TEST_F(TrayTest, ChecksWithoutMailboxesDoNothingAtAll) {
+// Without a mailbox a manual check only says so (its balloon opens the editor): no pass runs.
+TEST_F(TrayTest, ChecksWithoutMailboxesRunNoPass) {
     data.write(QStringLiteral("MailBox.ini"), "");
     const QDateTime start = tray().state().lastCheckTime;
     clock.advanceSeconds(20 * Minute);
@@ -160,6 +162,47 @@ TEST_F(TrayTest, EditorAndOptionsStopTheTimerAndRereadWhatTheyChanged) {
     EXPECT_TRUE(tray().minuteTimer.isActive());
     EXPECT_EQ(tray().state().checkInterval, 3);
     EXPECT_EQ(tray().checkAction->text(), "Controlla la posta ora");
+}
+
+TEST_F(TrayTest, RequestsOfALaterStartOpenTheirWindowOrCheck) {
+    struct Case {
+        InstanceRequest request;
+        const char* window;
+    } cases[] = {{InstanceRequest::ShowMailboxes, "MailboxEditor"},
+                 {InstanceRequest::ShowOptions, "OptionsWindow"},
+                 {InstanceRequest::ShowAbout, "AboutWindow"}};
+    for (const Case& c : cases) {
+        QString opened;
+        whenModalOpens([&](QWidget* window) {
+            opened = window->metaObject()->className();
+            // A second request meanwhile opens nothing more: the open window is raised.
+            tray().onInstanceRequest(InstanceRequest::ShowReader);
+            window->close();
+        });
+        tray().onInstanceRequest(c.request);
+        EXPECT_EQ(opened, c.window);
+    }
+    tray().onInstanceRequest(InstanceRequest::CheckNow);  // a manual check: the interval does not count
+    EXPECT_EQ(internet.asked, 1);
+}
+
+TEST_F(TrayTest, AFirstStartWritesTheAutostartEntryItsOptionsShowAsOn) {
+    TempDataDir fresh, config;
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    {
+        TrayController first(fresh.path(), instance, clock, internet);
+        EXPECT_TRUE(fresh.read("Kestrin.ini").contains("AutoRun=1"));
+    }
+    const QByteArray entry = config.read("autostart/Kestrin.desktop");
+    EXPECT_TRUE(entry.contains("\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + "\n")) << entry.data();
+    for (const char* line : {"\nName=Pendrake\n", "\nIcon=pendrake\n", "\nComment="})
+        EXPECT_TRUE(entry.contains(line)) << line;
+    // Later starts leave the user's choice alone.
+    QFile::remove(config.file("autostart/Kestrin.desktop"));
+    { TrayController again(fresh.path(), instance, clock, internet); }
+    EXPECT_FALSE(QFile::exists(config.file("autostart/Kestrin.desktop")));
+    qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {

@@ -46,7 +46,8 @@ void write(const QString& program) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Pendrake\n"
-                                         "Comment=Watches POP3 mailboxes from the tray\nExec=%1\n"
+                                         "Comment=Watches POP3 mailboxes and tells you when mail is waiting\n"
+                                         "Exec=%1\nIcon=pendrake\n"
                                          "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
                               .arg(execValue(program));
     file.write(entry.toUtf8());

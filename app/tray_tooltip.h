@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/check_pass.h"
+#include "settings/language_catalogue.h"
+
+// The tray icon's tooltip after a check: "Pendrake", the time of the last
+// check, and a line per mailbox with its count or the reason it failed
+// ("Home: Authentication failed"), where the balloon only says "Connection error".
+// Just "Pendrake" before the first check.
+QString trayToolTip(const CheckReport& report, const LanguageCatalogue& catalogue);
