@@ -1,57 +1,139 @@
-// Pictures of every skinned window in every language, with the program's
-// style sheet, for a person to look at. Runs only when PENDRAKE_SCREENSHOTS
+// Pictures of every window, the tray menu and the balloon in every language,
+// with the program's style sheet, on a real X server with openbox and an
+// XEmbed tray, for a person to look at. Runs only when PENDRAKE_SCREENSHOTS
 // names a folder:
 //     tests/ui/screenshots <folder>
-#include "support/temp_data_dir.h"
+#include "app/tray_controller.h"
+#include "desktop/desktop_driver.h"
+#include "desktop/listed_mailbox.h"
+#include "mail/network_wait_hook.h"
 #include "settings/catalogue_texts.h"
+#include "support/temp_data_dir.h"
+#include "support/test_clock.h"
 #include "ui/dialogs/about_window.h"
-#include "ui/dialogs/information_dialog.h"
-#include "ui/dialogs/confirmation_dialog.h"
 #include "ui/mailboxes/mailbox_editor.h"
 #include "ui/options/options_window.h"
+#include "ui/reader/reader_window.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
+#include <QScreen>
+#include <QTreeWidget>
 
 namespace {
 
-// Each window's picture, and all of one language side by side on a sheet.
-struct Sheet {
-    QString prefix;
-    QImage image{1450, 290, QImage::Format_RGB32};
-    int left = 0;
+using namespace DesktopDriver;
 
-    explicit Sheet(QString prefixOfFiles) : prefix(std::move(prefixOfFiles)) { image.fill(QColor(90, 100, 115)); }
-    ~Sheet() { EXPECT_TRUE(image.save(prefix + "all.png")); }
+// Each picture as a file of its own, and all of one language on a sheet, in rows.
+class Sheet {
+public:
+    explicit Sheet(QString prefixOfFiles) : prefix_(std::move(prefixOfFiles)) { image_.fill(QColor(90, 100, 115)); }
+    ~Sheet() { EXPECT_TRUE(image_.save(prefix_ + "all.png")); }
 
+    void add(const QPixmap& picture, const QString& name) {
+        EXPECT_TRUE(picture.save(prefix_ + name + ".png")) << name.toStdString();
+        if (left_ + picture.width() > image_.width()) nextRow();
+        QPainter(&image_).drawPixmap(left_ + 5, top_ + 5, picture);
+        left_ += picture.width() + 10;
+        rowHeight_ = std::max(rowHeight_, picture.height() + 10);
+    }
     void add(QWidget& window, const QString& name) {
         window.show();
-        QApplication::processEvents();
-        const QPixmap picture = window.grab();
+        waitFor([&] { return window.isVisible(); });
+        QApplication::processEvents(QEventLoop::AllEvents, 100);
+        add(window.grab(), name);
         window.hide();
-        EXPECT_TRUE(picture.save(prefix + name + ".png")) << name.toStdString();
-        QPainter(&image).drawPixmap(left + 5, 5, picture);
-        left += picture.width() + 10;
     }
+    void nextRow() {
+        top_ += rowHeight_;
+        left_ = 0;
+        rowHeight_ = 0;
+    }
+
+private:
+    QString prefix_;
+    QImage image_{1600, 1120, QImage::Format_RGB32};
+    int left_ = 0;
+    int top_ = 0;
+    int rowHeight_ = 0;
 };
 
-TEST(Screenshots, EveryWindow) {
+const QList<QByteArray> Headers = {
+    "From: Anna Berg <anna@example.org>\r\nSubject: Lunch on Friday\r\nDate: Sat, 14 Mar 2026 08:50:00 +0000\r\n"
+    "Message-ID: <1@x>\r\n",
+    "From: =?utf-8?B?SsO8cmdlbg==?= <juergen@example.org>\r\nSubject: =?utf-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=\r\n"
+    "Date: Fri, 13 Dec 2026 17:15:02 +0100\r\nMessage-ID: <2@x>\r\n",
+    "From: billing@example.com\r\nSubject: Your invoice for December\r\nDate: Thu, 12 Nov 2026 22:00:00 +0000\r\n"
+    "Message-ID: <3@x>\r\n",
+};
+
+// The reader after a listing of three messages, with the second one read.
+void addReader(Sheet& sheet, SettingsStore& settings, const LanguageCatalogue& catalogue, InformationDialog& information,
+               ConfirmationDialog& confirmation) {
+    const NetworkWaitHook waitHook([] { QCoreApplication::processEvents(); });
+    const auto listing = listingServer(Headers);
+    pointWorkAt(settings, *listing);
+    ReaderWindow reader(settings, catalogue, [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0)); }, information,
+                        confirmation);
+    reader.show();
+    ASSERT_TRUE(waitFor([&] { return reader.rows().size() == 3 && reader.state().mode == ReaderMode::Idle; }));
+    sheet.add(reader.grab(), "reader-list");
+    const auto reading = readingServer(Headers[1] + "Content-Type: text/plain; charset=utf-8\r\n\r\nHallo Anna,\r\n\r\nbis Freitag!\r\nJürgen\r\n");
+    pointWorkAt(settings, *reading);
+    reader.messageList->setCurrentItem(reader.messageList->topLevelItem(1));
+    reader.readSelectedMessage();
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    sheet.add(reader.grab(), "reader-message");
+    reader.hide();
+}
+
+// The tray menu as it pops up, and the balloon of a manual check.
+void addTray(Sheet& sheet, const TempDataDir& dir) {
+    SingleInstance instance;
+    ManualClock clock;
+    ScriptedInternet internet;
+    internet.answer = true;
+    TrayController tray(dir.path(), instance, clock, internet);
+    ASSERT_TRUE(waitUntilDocked(tray.trayIcon));
+    tray.trayMenu.popup(tray.trayIcon.geometry().bottomLeft());
+    waitFor([&] { return tray.trayMenu.isVisible(); });
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    sheet.add(tray.trayMenu.grab(), "tray-menu");
+    tray.trayMenu.hide();
+
+    tray.checkMail(tray.checkAction);  // both mailboxes refuse: two lines
+    QWidget* balloon = nullptr;
+    waitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->inherits("QBalloonTip") && window->isVisible()) balloon = window;
+        return balloon != nullptr;
+    });
+    ASSERT_NE(balloon, nullptr);
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    // From the screen, as it shows there (its rounded shape included).
+    const QPoint at = X11Desktop::screenPosition(xWindow(balloon));
+    sheet.add(QGuiApplication::primaryScreen()->grabWindow(0, at.x() - 10, at.y() - 6, balloon->width() + 20,
+                                                          balloon->height() + 12),
+              "balloon");
+    balloon->hide();
+}
+
+TEST(Screenshots, EveryWindowTheTrayMenuAndTheBalloon) {
     const QString folder = qEnvironmentVariable("PENDRAKE_SCREENSHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "set PENDRAKE_SCREENSHOTS to a folder to take them";
-    QFile sheet(":/styles/Emerald Light Slate.qss");
-    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-
-    TempDataDir dir;
-    dir.write("MailBox.ini", "[Work mail]\nPopServer=pop.example.org\nPort=995\nLogin=jane\nPassword=secret\nSSL=1\n");
-    dir.write("Kestrin.ini", "[Options]\nTimeInterval=15\nPlaySound=1\nSoundFile=/usr/share/sounds/chime.wav\n"
-                             "AutoRun=1\nLanguage=0\nNewMessages=0\n");
-    SettingsStore settings(dir.path(), dir.path());
+    QFile style(":/styles/Emerald Light Slate.qss");
+    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
     const QStringList languages = LanguageCatalogue::languageNames();
     for (int language = 0; language < languages.size(); ++language) {
+        TempDataDir dir;
+        dir.write("Pendrake.ini", "");
+        dir.write("Kestrin.ini", "[Options]\nTimeInterval=15\nPlaySound=1\nSoundFile=/usr/share/sounds/chime.wav\n"
+                                 "AutoRun=1\nLanguage=" + QByteArray::number(language) + "\nNewMessages=0\n");
+        dir.write("MailBox.ini", "[Work mail]\nPopServer=127.0.0.1\nPort=20\nLogin=jane\nPassword=secret\n"
+                                 "[Home]\nPopServer=127.0.0.1\nPort=21\nLogin=jane\nPassword=secret\n");
+        SettingsStore settings(dir.path(), dir.path());
         LanguageCatalogue catalogue;
         catalogue.load(PENDRAKE_SOURCE_DIR "/resources/", language);
         Sheet sheet(folder + u'/' + languages[language] + u'-');
@@ -59,21 +141,26 @@ TEST(Screenshots, EveryWindow) {
         InformationDialog information(catalogue);
         information.messageLabel->setText(catalogue.text(Texts::Mailbox::Error3) + "\r(20-65535)");
         sheet.add(information, "information");
-
         ConfirmationDialog confirmation(catalogue);
         confirmation.questionLabel->setText(catalogue.text(Texts::Mailbox::Question1));
         confirmation.yesButton.setHighlighted(true);
         sheet.add(confirmation, "confirmation");
-
         AboutWindow about(catalogue);
         sheet.add(about, "about");
-
         MailboxEditor editor(settings, catalogue, information, confirmation);
         editor.saveButton.setHighlighted(true);
         sheet.add(editor, "mailboxes");
-
         OptionsWindow options(settings, catalogue, information);
         sheet.add(options, "options");
+        sheet.nextRow();
+
+        // The tray reads its language from the options file, and its texts from beside the program.
+        const QString previousFolder = QDir::currentPath();
+        QDir::setCurrent(PENDRAKE_SOURCE_DIR "/resources");
+        addTray(sheet, dir);
+        QDir::setCurrent(previousFolder);
+        sheet.nextRow();
+        addReader(sheet, settings, catalogue, information, confirmation);
     }
     qApp->setStyleSheet(QString());
 }

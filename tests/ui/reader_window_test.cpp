@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <numeric>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -63,16 +64,25 @@ TEST_F(ReaderWindowTest, LayoutFollowsTheWindowsSize) {
     QApplication::processEvents();
     EXPECT_EQ(reader.closeButton->x(), 1101 - 150);
     EXPECT_EQ(reader.statusLine->width(), 1101 - 50);
-    EXPECT_EQ(columnWidths(reader.messageList), QList<int>({numberColumn, 150, 300, 240, 90, 120, 120}));
+    // The scaled widths; what the number column (and the C locale's dates) take
+    // beyond them comes off the subject, so the whole row stays in view.
+    const auto expectScaled = [&](const QList<int>& scaled) {
+        const QList<int> widths = columnWidths(reader.messageList);
+        EXPECT_EQ(widths[0], numberColumn);
+        EXPECT_EQ(widths[1], scaled[1]);
+        EXPECT_EQ(widths[3], scaled[3]);
+        EXPECT_EQ(widths[4], scaled[4]);
+        EXPECT_GE(widths[5], scaled[5]);
+        EXPECT_GE(widths[6], scaled[6]);
+        EXPECT_LT(widths[2], scaled[2]);
+        EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), std::accumulate(scaled.begin(), scaled.end(), 0));
+    };
+    expectScaled({24, 150, 300, 240, 90, 120, 120});
     // The reading pane grows with the window, as the list does.
     EXPECT_GT(reader.sessionLog->height(), 136 + 50);
     reader.resize(734 - frame.width(), 461);
     QApplication::processEvents();
-    const QList<int> widths = columnWidths(reader.messageList);
-    EXPECT_EQ(widths.mid(0, 5), QList<int>({numberColumn, 100, 200, 160, 60}));
-    // Never narrower than their values: the C locale's dates ("28 Dec 2026") want more than 80 pixels.
-    EXPECT_GE(widths[5], 80);
-    EXPECT_GE(widths[6], 80);
+    expectScaled({24, 100, 200, 160, 60, 80, 80});
     EXPECT_EQ(reader.sessionLog->height(), 136);
 }
 

@@ -170,10 +170,15 @@ TEST(TextFitsTest, NumbersSizesDatesAndTimesShowWholeInEveryLocale) {
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(0, Qt::Checked);
         }
+        reader.show();
+        QApplication::processEvents();
         for (const int column : {0, 4, 5, 6})
             EXPECT_LE(static_cast<QAbstractItemView*>(reader.messageList)->sizeHintForColumn(column),
                       reader.messageList->columnWidth(column))
                 << name << " column " << column << ": " << reader.messageList->topLevelItem(0)->text(column).toStdString();
+        // And the last column is in view, not behind the list's right edge.
+        EXPECT_LE(reader.messageList->header()->length(), reader.messageList->viewport()->width()) << name;
+        reader.hide();
     }
     QLocale::setDefault(QLocale::system());
 }

@@ -41,6 +41,8 @@ constexpr Column Columns[] = {{24, Qt::AlignLeft},   {100, Qt::AlignLeft},   {20
                               {160, Qt::AlignLeft},  {60, Qt::AlignHCenter}, {80, Qt::AlignHCenter},
                               {80, Qt::AlignHCenter}};
 constexpr int ColumnCount = int(std::size(Columns));
+constexpr int SubjectColumn = 2;
+constexpr int FromColumn = 3;
 constexpr int DateColumn = 5;
 
 // Rows that hold the widest values the columns show: numbers of five digits
@@ -252,11 +254,22 @@ void ReaderWindow::fitToWidth() {
     closeButton->move(outerWidth - 150, closeButton->y());
     statusLine->resize(outerWidth - 50, statusLine->height());
     const double scale = double(outerWidth) / ClientWidth;
+    int widths[ColumnCount] = {messageList->columnWidth(0)};
+    int excess = widths[0] - Columns[0].width;
     for (int column = 1; column < ColumnCount; ++column) {
         // The time column scales as the date column does.
         const int scaled = int(roundHalfEven(Columns[std::min(column, DateColumn)].width * scale));
-        messageList->setColumnWidth(column, std::max(scaled, minimumWidths_[column]));
+        widths[column] = std::max(scaled, minimumWidths_[column]);
+        excess += widths[column] - scaled;
     }
+    // What the columns took beyond the scaled widths comes off the subject and
+    // the sender, so the time column stays in view.
+    for (const int column : {SubjectColumn, FromColumn}) {
+        const int taken = std::clamp(excess, 0, widths[column] - minimumWidths_[column]);
+        widths[column] -= taken;
+        excess -= taken;
+    }
+    for (int column = 1; column < ColumnCount; ++column) messageList->setColumnWidth(column, widths[column]);
 }
 
 void ReaderWindow::closeEvent(QCloseEvent* event) {
