@@ -22,6 +22,7 @@ struct Seen {
     bool above = false;
     bool transientForOwner = false;
     bool centred = false;
+    bool ownerTopMost = false;
 };
 
 // Opens a dialog by `open`, looks at it once openbox has mapped it, and closes it.
@@ -36,6 +37,11 @@ Seen openedFrom(QWidget& owner, const std::function<void()>& open) {
                                      .endsWith(QStringLiteral("0x%1").arg(xWindow(&owner), 0, 16));
         const QPoint offset = dialog->frameGeometry().center() - owner.frameGeometry().center();
         seen.centred = offset.manhattanLength() <= 4;
+        // The window manager takes a moment to pass on who is active and what is top-most.
+        const auto ownerTopMost = [&] {
+            return X11Desktop::windowProperty(xWindow(&owner), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE");
+        };
+        seen.ownerTopMost = !waitFor([&] { return dialog->isActiveWindow() && !ownerTopMost(); }, 2000);
         dialog->close();
     });
     open();
@@ -69,7 +75,7 @@ TEST_F(DialogStackingTest, TheReadersDialogsAreAboveTheTopMostReader) {
     EXPECT_TRUE(question.transientForOwner);
     EXPECT_TRUE(question.centred);
     // Left for its dialog, the reader is top-most no longer; back in front once active again.
-    EXPECT_FALSE(X11Desktop::windowProperty(xWindow(&reader), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_FALSE(question.ownerTopMost);
     reader.activateWindow();
     EXPECT_TRUE(waitFor([&] {
         return X11Desktop::windowProperty(xWindow(&reader), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE");

@@ -33,7 +33,9 @@ QString xprop(const QStringList& arguments) {
 X11Desktop::X11Desktop(Tray tray) {
     startXServer();
     startSessionBus();
-    start(program("openbox"), {"--sm-disable"});
+    // openbox unless PENDRAKE_TEST_WM names another (icewm was tried that way too).
+    const QString windowManager = qEnvironmentVariable("PENDRAKE_TEST_WM", QStringLiteral("openbox"));
+    start(program(windowManager), windowManager == QLatin1String("openbox") ? QStringList{"--sm-disable"} : QStringList{});
     waitForWindowManager();
     if (tray == Tray::XEmbed)
         start(program("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
@@ -83,7 +85,7 @@ void X11Desktop::startSessionBus() {
 void X11Desktop::waitForWindowManager() {
     for (QDeadlineTimer deadline(StartTimeoutMs); !deadline.hasExpired(); QThread::msleep(50))
         if (rootProperty("_NET_SUPPORTING_WM_CHECK").startsWith("window id")) return;
-    fail("openbox did not take the screen");
+    fail("the window manager did not take the screen");
 }
 
 QStringList X11Desktop::registeredItems() {

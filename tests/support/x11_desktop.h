@@ -8,7 +8,7 @@
 #include <vector>
 
 // A desktop of the test's own, as a user would have it: an X server (Xvfb)
-// with the openbox window manager, a private D-Bus session and, when asked,
+// with the openbox window manager (or the one PENDRAKE_TEST_WM names), a private D-Bus session and, when asked,
 // a notification area. Started before the QApplication, so the program under
 // test connects to it (DISPLAY and DBUS_SESSION_BUS_ADDRESS are set for this
 // process); everything is stopped when the object goes.
