@@ -188,6 +188,7 @@ void TrayController::openOptions() {
     state_.checkInterval = settings_->timeInterval();
     minuteTimer.start();
     loadCatalogue();
+    updateToolTip(false);  // in the language just chosen
 }
 
 void TrayController::openAbout() {
