@@ -33,10 +33,7 @@ QString xprop(const QStringList& arguments) {
 X11Desktop::X11Desktop(Tray tray) {
     startXServer();
     startSessionBus();
-    // openbox unless PENDRAKE_TEST_WM names another (icewm was tried that way too).
-    const QString windowManager = qEnvironmentVariable("PENDRAKE_TEST_WM", QStringLiteral("openbox"));
-    start(program(windowManager), windowManager == QLatin1String("openbox") ? QStringList{"--sm-disable"} : QStringList{});
-    waitForWindowManager();
+    startWindowManager();
     if (tray == Tray::XEmbed)
         start(program("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                                   "--height", "24", "--transparent", "false", "--tint", "0xd0d7e0"});
@@ -58,10 +55,11 @@ X11Desktop::~X11Desktop() {
     }
 }
 
-QProcess& X11Desktop::start(const QString& path, const QStringList& arguments) {
+QProcess& X11Desktop::start(const QString& path, const QStringList& arguments, bool keepErrors) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardErrorFile(QProcess::nullDevice());
+    // Only what is read may be kept: a full pipe would stop the program writing to it.
+    if (!keepErrors) process->setStandardErrorFile(QProcess::nullDevice());
     process->start(path, arguments);
     if (!process->waitForStarted(StartTimeoutMs)) fail(path + " did not start");
     processes_.push_back(std::move(process));
@@ -82,10 +80,24 @@ void X11Desktop::startSessionBus() {
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
 }
 
-void X11Desktop::waitForWindowManager() {
-    for (QDeadlineTimer deadline(StartTimeoutMs); !deadline.hasExpired(); QThread::msleep(50))
-        if (rootProperty("_NET_SUPPORTING_WM_CHECK").startsWith("window id")) return;
-    fail("the window manager did not take the screen");
+void X11Desktop::startWindowManager() {
+    // openbox unless PENDRAKE_TEST_WM names another (icewm was tried that way too).
+    const QString windowManager = qEnvironmentVariable("PENDRAKE_TEST_WM", QStringLiteral("openbox"));
+    const QStringList arguments = windowManager == QLatin1String("openbox") ? QStringList{"--sm-disable"} : QStringList{};
+    // A busy machine may see a window manager give up on a display that is
+    // just starting: it gets a second try.
+    QString why;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QProcess& manager = start(program(windowManager), arguments, /*keepErrors=*/true);
+        for (QDeadlineTimer deadline(StartTimeoutMs); !deadline.hasExpired(); QThread::msleep(50)) {
+            if (rootProperty("_NET_SUPPORTING_WM_CHECK").startsWith("window id")) return;
+            if (manager.state() == QProcess::NotRunning) break;
+        }
+        why = QString::fromLocal8Bit(manager.readAllStandardError()).trimmed();
+        manager.kill();
+        manager.waitForFinished(3000);
+    }
+    fail(windowManager + " did not take the screen: " + why);
 }
 
 QStringList X11Desktop::registeredItems() {

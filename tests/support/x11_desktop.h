@@ -43,10 +43,11 @@ public:
     static std::vector<unsigned long> stackingOrder();
 
 private:
-    QProcess& start(const QString& program, const QStringList& arguments);
+    // Starts a part of the desktop; its error output is kept for reading only when asked.
+    QProcess& start(const QString& program, const QStringList& arguments, bool keepErrors = false);
     void startXServer();
     void startSessionBus();
-    void waitForWindowManager();
+    void startWindowManager();
 
     std::vector<std::unique_ptr<QProcess>> processes_;
     QProcess* watcher_ = nullptr;
