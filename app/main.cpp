@@ -4,6 +4,7 @@
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "resources/resources.h"
+#include "ui/dialogs/skin.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -56,6 +57,7 @@ int runTray(int argc, char** argv, const CommandLine& line) {
     application.setApplicationName(ApplicationTitle);
     application.setApplicationDisplayName(ApplicationTitle);
     application.setDesktopFileName(QStringLiteral("pendrake"));
+    application.setWindowIcon(Skin::programIcon());
     application.setQuitOnLastWindowClosed(false);
     const SystemClock clock;
     PlatformInternetConnection internet;

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +42,25 @@ TEST(CommandLineTest, ModesAndTheirValues) {
                                    {"--read", "Work", "x"}, {"--inspect"}, {"--show"}, {"--show", "Reader"},
                                    {"--show", "check-now"}, {"--show", "inbox"}})
         EXPECT_FALSE(CommandLine::parse(bad).error.isEmpty()) << bad.join(' ').toStdString();
+}
+
+// The launcher's right-click actions are what a desktop without a tray offers:
+// each one listed, and each a command line the program takes as a request.
+TEST(CommandLineTest, EveryLauncherActionIsARequestTheProgramTakes) {
+    QFile file(PENDRAKE_SOURCE_DIR "/resources/pendrake.desktop");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(file.readAll());
+    const QStringList listed = entry.section("\nActions=", 1).section(u'\n', 0, 0).split(u';', Qt::SkipEmptyParts);
+    EXPECT_EQ(listed, QStringList({"Reader", "CheckNow", "Mailboxes", "Options"}));
+    QList<InstanceRequest> requests;
+    for (const QString& group : entry.split("[Desktop Action ").mid(1)) {
+        const QString exec = group.section("\nExec=pendrake ", 1).section(u'\n', 0, 0);
+        const CommandLine line = CommandLine::parse(exec.split(u' '));
+        EXPECT_TRUE(line.error.isEmpty() && line.request) << group.section(u']', 0, 0).toStdString();
+        if (line.request) requests << *line.request;
+    }
+    EXPECT_EQ(requests, QList<InstanceRequest>({InstanceRequest::ShowReader, InstanceRequest::CheckNow,
+                                                InstanceRequest::ShowMailboxes, InstanceRequest::ShowOptions}));
 }
 
 }  // namespace
