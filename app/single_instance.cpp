@@ -54,8 +54,14 @@ bool SingleInstance::listen() {
 }
 
 void SingleInstance::readRequest(QLocalSocket* socket) {
-    while (socket->canReadLine()) {
-        const QList<QByteArray> parts = socket->readLine(64).trimmed().split(' ');
+    QList<QByteArray> lines;
+    while (socket->canReadLine()) lines << socket->readLine(64).trimmed();
+    // A peer that never ends its line cannot make us buffer without bound.
+    if (socket->bytesAvailable() > 64) socket->abort();
+    // The socket is not touched after this: a request may open a window whose
+    // event loop sees the peer hang up and the socket go.
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> parts = line.split(' ');
         if (parts.size() != 2) continue;
         bool ok = false;
         const int word = parts[0] == MessageName ? parts[1].toInt(&ok) : 0;
@@ -63,6 +69,4 @@ void SingleInstance::readRequest(QLocalSocket* socket) {
         const auto request = parts[0] == RequestName ? requestNamed(QString::fromLatin1(parts[1])) : std::nullopt;
         if (request) emit requestReceived(*request);
     }
-    // A peer that never ends its line cannot make us buffer without bound.
-    if (socket->bytesAvailable() > 64) socket->abort();
 }

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,23 @@ TEST_F(SingleInstanceTest, RequestsReachTheRunningInstanceWhichStartsWhenNoneRun
     EXPECT_EQ(requests[0][0].value<InstanceRequest>(), InstanceRequest::ShowOptions);
     EXPECT_EQ(requests[1][0].value<InstanceRequest>(), InstanceRequest::CheckNow);
     EXPECT_TRUE(uninstalls.isEmpty());
+}
+
+// The request opens a window whose event loop runs while the sender hangs up.
+TEST_F(SingleInstanceTest, ARequestThatOpensAWindowOutlivesItsConnection) {
+    SingleInstance running;
+    ASSERT_TRUE(running.listen());
+    int handled = 0;
+    QObject::connect(&running, &SingleInstance::requestReceived, [&] {
+        QEventLoop window;
+        QTimer::singleShot(300, &window, &QEventLoop::quit);
+        window.exec();
+        ++handled;
+    });
+    EXPECT_TRUE(SingleInstance::postRequest(InstanceRequest::ShowAbout));
+    for (QDeadlineTimer deadline(5000); handled == 0 && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(handled, 1);
 }
 
 TEST_F(SingleInstanceTest, AWindowAskedForWithoutAnInstanceStartsOneAndAWrongOneIsAUsageError) {
