@@ -83,10 +83,16 @@ int main(int argc, char** argv) {
         err << line.error << "\n\n" << CommandLine::usage();
         return 2;
     }
-    switch (line.mode) {
-    case CommandLine::Mode::Help: out << CommandLine::usage(); return 0;
-    case CommandLine::Mode::Version: out << "Pendrake " << PENDRAKE_VERSION << '\n'; return 0;
-    case CommandLine::Mode::Tray: return runTray(argc, argv, line);
-    default: return runWindowless(argc, argv, line);
+    try {
+        switch (line.mode) {
+        case CommandLine::Mode::Help: out << CommandLine::usage(); return 0;
+        case CommandLine::Mode::Version: out << "Pendrake " << PENDRAKE_VERSION << '\n'; return 0;
+        case CommandLine::Mode::Tray: return runTray(argc, argv, line);
+        default: return runWindowless(argc, argv, line);
+        }
+    } catch (const DataFolderError& error) {
+        // Settings written elsewhere than asked would be lost to the user.
+        err << "Pendrake: " << error.what() << '\n';
+        return 2;
     }
 }

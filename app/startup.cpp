@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QTextStream>
 
 namespace {
 
@@ -16,6 +17,9 @@ std::unique_ptr<SettingsStore> openStore(const QString& dataDirOverride, bool& f
                                executableDir.absoluteFilePath(QStringLiteral(PENDRAKE_DATA_DIR_FROM_PROGRAM)));
     const QString dataFolder = Folders::dataFolder(dataDirOverride, programFolder);
     auto store = std::make_unique<SettingsStore>(programFolder, dataFolder);
+    if (store->makeMailboxesPrivate())
+        QTextStream(stderr) << "Pendrake: " << store->mailboxes().fileName()
+                            << " was readable by other users; it is now private to you (0600)\n";
     try {
         firstRun = store->initialiseOptions();
     } catch (const IniFileError& error) {

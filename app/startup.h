@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <memory>
 
-// Finds the program and data folders, opens both settings files and gives
-// the options file its first values when the data folder is new.
+// Finds the program and data folders, opens both settings files, makes a
+// MailBox.ini that others may read private (saying so on stderr) and gives
+// the options file its first values when the data folder is new. Throws
+// DataFolderError for a data folder override that cannot be created or used.
 std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride);
 
 // The same for the tray program, which also makes the first values true:

@@ -1,6 +1,8 @@
 #include "settings/ini_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -77,6 +79,17 @@ QString decodedLine(const QByteArray& bytes) {
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
+// Whether a write lands in the file's own folder (or below it). QSaveFile
+// follows symbolic links; one that leads out of the folder is not followed.
+bool writesInsideItsFolder(const QString& fileName) {
+    QFileInfo target(fileName);
+    if (!target.isSymLink()) return true;
+    const QString folder = target.absoluteDir().canonicalPath();
+    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth) target.setFile(target.symLinkTarget());
+    const QString targetFolder = target.absoluteDir().canonicalPath();
+    return !targetFolder.isEmpty() && (targetFolder == folder || targetFolder.startsWith(folder + u'/'));
+}
+
 }  // namespace
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
@@ -96,6 +109,7 @@ QStringList IniFile::readLines() const {
 }
 
 void IniFile::writeLines(const QStringList& lines) {
+    if (!writesInsideItsFolder(fileName_)) throw IniFileError(QStringLiteral("Unable to write to %1").arg(fileName_));
     QSaveFile file(fileName_);
     QByteArray data;
     for (const QString& line : lines) {
@@ -201,6 +215,16 @@ bool IniFile::sectionExists(const QString& section) const {
     for (qsizetype i = range.begin; range.begin >= 0 && i < range.end; ++i)
         if (!keyOf(lines[i].trimmed()).isNull()) return true;
     return false;
+}
+
+void IniFile::eraseKey(const QString& section, const QString& key) {
+    QStringList lines = readLines();
+    const SectionRange range = findSection(lines, section);
+    if (range.begin < 0) return;
+    const qsizetype at = findKey(lines, range, key);
+    if (at < 0) return;
+    lines.removeAt(at);
+    writeLines(lines);
 }
 
 void IniFile::eraseSection(const QString& section) {

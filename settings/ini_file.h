@@ -34,6 +34,8 @@ public:
     QStringList sections() const;
     bool sectionExists(const QString& section) const;
     void eraseSection(const QString& section);
+    // Removes the key from the section; writes nothing when there is no such key.
+    void eraseKey(const QString& section, const QString& key);
     // Every write is committed to disk when it returns, so there is nothing left to flush.
     void flush() {}
 

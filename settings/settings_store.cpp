@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 SettingsStore::SettingsStore(QString programFolder, QString dataFolder)
     : programFolder_(std::move(programFolder)),
       dataFolder_(std::move(dataFolder)),
@@ -24,6 +27,15 @@ bool SettingsStore::initialiseOptions() {
     QFile file(marker);
     if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
+}
+
+bool SettingsStore::makeMailboxesPrivate() {
+    const QByteArray path = QFile::encodeName(mailboxes_.fileName());
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) == 0)
+        return false;
+    return ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0;
 }
 
 MailboxEntry SettingsStore::mailbox(const QString& name, int portDefault) const {
@@ -74,10 +86,15 @@ QString dataFolder(const QString& override, const QString& programFolder) {
     }
     folder = withSeparator(folder);
     if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder)) return programFolder;
+        if (!QDir().mkpath(folder)) {
+            if (override.isEmpty()) return programFolder;
+            throw DataFolderError(QStringLiteral("the data folder %1 cannot be created").arg(override).toStdString());
+        }
         // It holds passwords in plain text.
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    if (!override.isEmpty() && ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0)
+        throw DataFolderError(QStringLiteral("the data folder %1 cannot be used").arg(override).toStdString());
     return folder;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 // One mailbox's stored settings, read afresh each time they are used.
 struct MailboxEntry {
@@ -35,6 +36,9 @@ public:
     // the marker file is missing, and the marker is created right after.
     // True when it gave them now.
     bool initialiseOptions();
+    // MailBox.ini holds passwords: a file of the user's that others may read
+    // is made private (0600). True when it had to be.
+    bool makeMailboxesPrivate();
 
     QStringList mailboxNames() const { return mailboxes_.sections(); }
     MailboxEntry mailbox(const QString& name, int portDefault) const;
@@ -50,6 +54,11 @@ private:
     IniFile options_;
 };
 
+// A data folder given on the command line that cannot be created or used.
+class DataFolderError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 namespace Folders {
 // The current directory when it holds the language files, else the
 // executable's folder, else the installed data folder; the current
@@ -57,7 +66,9 @@ namespace Folders {
 QString programFolder(const QString& currentDir, const QString& executableDir, const QString& installedDataDir);
 
 // `override` when given, else $XDG_CONFIG_HOME (or ~/.config) + "Pendrake/".
-// Created 0700 with its parents; the program folder when it cannot be created.
+// Created 0700 with its parents. The default folder falls back to the program
+// folder when it cannot be created; an override never falls back: it throws
+// DataFolderError when it cannot be created or used.
 QString dataFolder(const QString& override, const QString& programFolder);
 
 QString withSeparator(const QString& path);

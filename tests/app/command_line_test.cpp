@@ -1,6 +1,10 @@
 #include "app/command_line.h"
+#include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +65,50 @@ TEST(CommandLineTest, EveryLauncherActionIsARequestTheProgramTakes) {
     }
     EXPECT_EQ(requests, QList<InstanceRequest>({InstanceRequest::ShowReader, InstanceRequest::CheckNow,
                                                 InstanceRequest::ShowMailboxes, InstanceRequest::ShowOptions}));
+}
+
+struct Finished {
+    int exitCode;
+    QString errors;
+};
+
+// Runs Pendrake in `folder` (its program folder, where a fallback would put the settings).
+Finished runPendrake(const QStringList& arguments, const QString& folder) {
+    QProcess pendrake;
+    pendrake.setWorkingDirectory(folder);
+    pendrake.start(PENDRAKE_BINARY, arguments);
+    EXPECT_TRUE(pendrake.waitForFinished(30000));
+    return {pendrake.exitCode(), QString::fromLocal8Bit(pendrake.readAllStandardError())};
+}
+
+// A data folder the user named but that cannot be had is an error in every
+// mode, never a quiet switch to the program's folder.
+TEST(CommandLineTest, UnusableDataFolderIsAnError) {
+    TempDataDir program;
+    QDir(program.path()).mkdir("Languages");
+    program.write("a-file", "x");
+    for (const QString& mode : {"--check", "--list"}) {
+        for (const QString& folder : {program.file("a-file"), program.file("a-file/below")}) {
+            SCOPED_TRACE((mode + ' ' + folder).toStdString());
+            const Finished run = runPendrake({mode, "--data-dir", folder}, program.path());
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(run.errors.contains("Pendrake: the data folder " + folder + " cannot be")) << run.errors.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(program.path()).entryList(QDir::Files), QStringList({"a-file"})) << "no settings written elsewhere";
+}
+
+// MailBox.ini holds passwords: a start that finds it readable by others makes
+// it private and says so once.
+TEST(CommandLineTest, MailboxFileReadableByOthersIsMadePrivateWithOneWarning) {
+    TempDataDir data;
+    data.write("MailBox.ini", "");
+    QFile::setPermissions(data.file("MailBox.ini"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString warning = "Pendrake: " + data.file("MailBox.ini") + " was readable by other users; it is now private to you (0600)\n";
+    EXPECT_EQ(runPendrake({"--check", "--data-dir", data.path()}, data.path()).errors.count(warning), 1);
+    EXPECT_FALSE(QFileInfo(data.file("MailBox.ini")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_EQ(runPendrake({"--check", "--data-dir", data.path()}, data.path()).errors.count(warning), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "settings/ini_file.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,27 @@ TEST_F(IniFileTest, MissingFileReadsAsEmptyAndFirstWriteCreatesIt) {
     EXPECT_TRUE(permissions & QFileDevice::WriteOwner);
     EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                                 QFileDevice::WriteOther));
+}
+
+// A symbolic link that leads out of the file's folder is not written
+// through; one to a file inside the folder is.
+TEST_F(IniFileTest, WritesFollowNoLinkOutOfTheFolder) {
+    TempDataDir outside;
+    outside.write("elsewhere.ini", "[Kept]\n");
+    ASSERT_TRUE(QFile::link(outside.file("elsewhere.ini"), dir.file("MailBox.ini")));
+    try {
+        ini.writeString("Work", "Password", "secret");
+        ADD_FAILURE() << "wrote through the link";
+    } catch (const IniFileError& error) {
+        EXPECT_EQ(error.message(), "Unable to write to " + dir.file("MailBox.ini"));
+    }
+    EXPECT_EQ(outside.read("elsewhere.ini"), "[Kept]\n");
+
+    QFile::remove(dir.file("MailBox.ini"));
+    QDir(dir.path()).mkdir("kept");
+    ASSERT_TRUE(QFile::link("kept/MailBox.ini", dir.file("MailBox.ini")));
+    ini.writeString("Work", "Password", "secret");
+    EXPECT_EQ(dir.read("kept/MailBox.ini"), "[Work]\nPassword=secret\n");
 }
 
 TEST_F(IniFileTest, NamesMatchWithoutCaseAndValuesAreTrimmed) {

@@ -2,6 +2,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -44,19 +45,39 @@ TEST(SettingsStoreTest, MailboxesAreReadInFileOrderWithTheCallersPortDefault) {
     EXPECT_EQ(store.mailbox("Home", MailboxKeys::PortDefaultForReader).port, 995);
 }
 
-TEST(FoldersTest, DataFolderIsCreatedPrivateOrFallsBackToTheProgramFolder) {
+// The default folder falls back to the program folder; a folder the user
+// asked for never does: settings must not land where they did not say.
+TEST(FoldersTest, DataFolderIsCreatedPrivateAndOnlyTheDefaultFallsBack) {
     TempDataDir dir;
     const QString created = Folders::dataFolder(dir.file("a/b/Pendrake"), dir.path());
     EXPECT_EQ(created, dir.file("a/b/Pendrake/"));
     const auto permissions = QFileInfo(dir.file("a/b/Pendrake")).permissions();
     EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
-    dir.write("plain-file", "x");
-    EXPECT_EQ(Folders::dataFolder(dir.file("plain-file/sub"), "/program/"), "/program/");
-
     qputenv("XDG_CONFIG_HOME", dir.file("config").toUtf8());
     EXPECT_EQ(Folders::dataFolder(QString(), "/program/"), dir.file("config/Pendrake/"));
+    dir.write("plain-file", "x");
+    qputenv("XDG_CONFIG_HOME", dir.file("plain-file").toUtf8());
+    EXPECT_EQ(Folders::dataFolder(QString(), "/program/"), "/program/");
     qunsetenv("XDG_CONFIG_HOME");
+
+    for (const QString& unusable : {dir.file("plain-file/sub"), dir.file("plain-file")})
+        EXPECT_THROW(Folders::dataFolder(unusable, "/program/"), DataFolderError) << unusable.toStdString();
+}
+
+// MailBox.ini holds passwords: one that others may read is made private at start.
+TEST(SettingsStoreTest, MailboxFileReadableByOthersIsMadePrivate) {
+    TempDataDir dir;
+    SettingsStore store(dir.path(), dir.path());
+    EXPECT_FALSE(store.makeMailboxesPrivate()) << "no file yet";
+    dir.write("MailBox.ini", "[Work]\nPassword=secret\n");
+    QFile::setPermissions(dir.file("MailBox.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_TRUE(store.makeMailboxesPrivate());
+    const auto permissions = QFileInfo(dir.file("MailBox.ini")).permissions();
+    EXPECT_TRUE(permissions & QFileDevice::ReadOwner);
+    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_FALSE(store.makeMailboxesPrivate()) << "already private";
 }
 
 TEST(FoldersTest, ProgramFolderIsTheFirstThatHoldsTheLanguageFiles) {
