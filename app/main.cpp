@@ -52,7 +52,8 @@ int runTray(int argc, char** argv, const CommandLine& line) {
     if (endedAsSecondStart(argc, argv, line)) return 0;
     QApplication application(argc, argv);
     SingleInstance instance;
-    instance.listen();
+    if (!instance.listen())
+        QTextStream(stderr) << "Pendrake: no private folder for the instance channel; a second start will not find this one\n";
     applyVisualStyle(application, VisualStyleName);
     application.setApplicationName(ApplicationTitle);
     application.setApplicationDisplayName(ApplicationTitle);

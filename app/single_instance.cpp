@@ -1,18 +1,64 @@
 #include "app/single_instance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QByteArray MessageName = "KestrinUninstall";
 const QByteArray RequestName = "PendrakeRequest";
 constexpr int AnswerTimeoutMs = 1000;
+
+// A folder (not a link to one) of this user's that no one else may enter.
+bool isPrivateFolderOfOurs(const QByteArray& path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// Where the channel lives; empty when no folder of the user's own can be had.
+QString channelFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isPrivateFolderOfOurs(runtime)) return QFile::decodeName(runtime);
+    // The temporary folder is shared: a folder someone else made there first is refused.
+    const QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/pendrake-%1").arg(::getuid()));
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return {};
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.constData(), 0700) != 0) return {};
+    return QFile::decodeName(folder);
+}
+
+// Whether the process at the other end of a connected local socket runs as this user.
+bool peerIsOurUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           peer.uid == ::getuid();
+}
+
+// Connects to the running instance of this user; false when there is none.
+bool connectToRunning(QLocalSocket& socket) {
+    const QString name = SingleInstance::serverName();
+    if (name.isEmpty()) return false;
+    socket.connectToServer(name);
+    return socket.waitForConnected(AnswerTimeoutMs) && peerIsOurUser(socket);
+}
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            if (!peerIsOurUser(*socket)) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         }
@@ -20,20 +66,19 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
 }
 
 QString SingleInstance::serverName() {
-    return QStringLiteral("TForm1a-Pendrake-%1").arg(::getuid());
+    const QString folder = channelFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/TForm1a-Pendrake-%1").arg(::getuid());
 }
 
 bool SingleInstance::findRunning() {
     QLocalSocket socket;
-    socket.connectToServer(serverName());
-    return socket.waitForConnected(AnswerTimeoutMs);
+    return connectToRunning(socket);
 }
 
 namespace {
 bool postLine(const QByteArray& line) {
     QLocalSocket socket;
-    socket.connectToServer(SingleInstance::serverName());
-    if (!socket.waitForConnected(AnswerTimeoutMs)) return false;
+    if (!connectToRunning(socket)) return false;
     socket.write(line + '\n');
     const bool written = socket.waitForBytesWritten(AnswerTimeoutMs);
     socket.disconnectFromServer();
@@ -48,9 +93,11 @@ bool SingleInstance::postRequest(InstanceRequest request) {
 }
 
 bool SingleInstance::listen() {
-    QLocalServer::removeServer(serverName());
+    const QString name = serverName();
+    if (name.isEmpty()) return false;
+    QLocalServer::removeServer(name);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    return server_.listen(serverName());
+    return server_.listen(name);
 }
 
 void SingleInstance::readRequest(QLocalSocket* socket) {

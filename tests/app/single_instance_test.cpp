@@ -2,25 +2,74 @@
 #include "support/temp_data_dir.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Real Pendrake processes sharing one private socket folder (TMPDIR), so the
-// tests never meet a Pendrake the user may be running.
+constexpr uid_t kNobody = 65534;
+
+// A process of another user (nobody) listening on `path` and accepting every
+// connection: a squatter on the instance channel.
+class ForeignListener {
+public:
+    explicit ForeignListener(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Bound as root (also in a folder nobody may enter), then listening as nobody.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::chown(name.constData(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+                ::listen(fd, 16) != 0)
+                _exit(1);
+            for (;;) ::accept(fd, nullptr, nullptr);
+        }
+        for (QDeadlineTimer deadline(5000); !deadline.hasExpired() && !accepts(address); QThread::msleep(20)) {
+        }
+    }
+    ~ForeignListener() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    static bool accepts(const sockaddr_un& address) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+    pid_t pid_ = -1;
+};
+
+// Real Pendrake processes sharing one private runtime folder
+// ($XDG_RUNTIME_DIR) and temporary folder, so the tests never meet a Pendrake
+// the user may be running.
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousTmp_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", sockets_.path().toUtf8());
+        for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) previous_[name] = qgetenv(name);
+        qputenv("TMPDIR", QFile::encodeName(temporary_.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     }
     void TearDown() override {
         for (QProcess* process : started_) {
@@ -28,14 +77,21 @@ protected:
             process->waitForFinished(5000);
             delete process;
         }
-        qputenv("TMPDIR", previousTmp_);
+        for (const auto& [name, value] : previous_.asKeyValueRange())
+            value.isNull() ? qunsetenv(name.constData()) : qputenv(name.constData(), value);
     }
+    // As a session without $XDG_RUNTIME_DIR: the channel falls back to the temporary folder.
+    void withoutRuntimeFolder() { qunsetenv("XDG_RUNTIME_DIR"); }
+    QString fallbackFolder() const { return temporary_.path() + QStringLiteral("pendrake-%1").arg(getuid()); }
 
     // `withDisplay` false: as from an uninstaller in a session without any display.
     QProcess* start(const QStringList& arguments, bool withDisplay = true) {
         auto* process = new QProcess;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TMPDIR", sockets_.path());
+        for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+            if (qEnvironmentVariableIsSet(name)) environment.insert(name, qEnvironmentVariable(name));
+            else environment.remove(name);
+        }
         if (withDisplay) {
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         } else {
@@ -55,9 +111,10 @@ protected:
         return false;
     }
 
-    TempDataDir sockets_;
+    TempDataDir runtime_;
+    TempDataDir temporary_;
     TempDataDir data_;
-    QByteArray previousTmp_;
+    QMap<QByteArray, QByteArray> previous_;
     QList<QProcess*> started_;
 };
 
@@ -163,7 +220,8 @@ TEST_F(SingleInstanceTest, UninstallWithoutAnInstanceStartsNormally) {
 
 TEST_F(SingleInstanceTest, StaleSocketOfACrashedInstanceDoesNotBlockAStart) {
     // A bound socket whose owner is gone: it refuses connections but its file stays.
-    const QByteArray path = (sockets_.path() + SingleInstance::serverName()).toUtf8();
+    const QByteArray path = QFile::encodeName(SingleInstance::serverName());
+    ASSERT_TRUE(path.startsWith(QFile::encodeName(runtime_.path())));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -176,6 +234,47 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedInstanceDoesNotBlockAStart) {
     QProcess* first = start({});
     ASSERT_TRUE(waitUntilRunning());
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// Another user's process on the channel is no running instance: the start
+// goes on, and later starts find the real one.
+TEST_F(SingleInstanceTest, ListenerOfAnotherUserIsNoInstance) {
+    const ForeignListener squatter(SingleInstance::serverName());
+    ASSERT_FALSE(SingleInstance::findRunning());
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilRunning());
+    QProcess* second = start({});
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// Without $XDG_RUNTIME_DIR the channel lives in a private folder of the user's
+// own in the temporary folder; one that someone else made there is refused.
+TEST_F(SingleInstanceTest, FallbackFolderIsPrivateAndNeverAnotherUsers) {
+    withoutRuntimeFolder();
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilRunning());
+    EXPECT_EQ(QFileInfo(SingleInstance::serverName()).absolutePath(), fallbackFolder());
+    const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFileInfo(fallbackFolder()).permissions() & othersMay);
+    QProcess* second = start({"/U"});
+    ASSERT_TRUE(first->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished(5000));
+
+    // Another user got there first and listens inside: Pendrake starts all the same.
+    ASSERT_TRUE(QDir(fallbackFolder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkdir(fallbackFolder()));
+    ASSERT_EQ(::chown(QFile::encodeName(fallbackFolder()).constData(), kNobody, kNobody), 0);
+    const ForeignListener squatter(fallbackFolder() + QStringLiteral("/TForm1a-Pendrake-%1").arg(getuid()));
+    EXPECT_TRUE(SingleInstance::serverName().isEmpty());
+    QProcess* refused = start({});
+    refused->setReadChannel(QProcess::StandardError);
+    QByteArray errors;
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !errors.contains("no private folder");)
+        if (refused->waitForReadyRead(100)) errors += refused->readAll();
+    EXPECT_TRUE(errors.contains("Pendrake: no private folder for the instance channel")) << errors.constData();
+    EXPECT_FALSE(refused->waitForFinished(1000)) << "it runs instead of taking the squatter for itself";
 }
 
 }  // namespace
