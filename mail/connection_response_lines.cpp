@@ -11,8 +11,10 @@ bool ConnectionResponseLines::readLine(QByteArray& line, LineMode mode) {
     return !ended_;
 }
 
-void ConnectionResponseLines::drain() {
+bool ConnectionResponseLines::drain(qsizetype maxBytes) {
     QByteArray line;
-    while (readLine(line, LineMode::Binary)) {
-    }
+    qsizetype bytes = 0;
+    while (readLine(line, LineMode::Binary))
+        if ((bytes += line.size() + 2) > maxBytes) return false;
+    return true;
 }

@@ -12,8 +12,9 @@ public:
     explicit ConnectionResponseLines(LineTransport& handler) : handler_(handler) {}
 
     bool readLine(QByteArray& line, LineMode mode) override;
-    // Reads and drops whatever is left of the response.
-    void drain();
+    // Reads and drops whatever is left of the response; false, with the rest
+    // unread, when more than `maxBytes` are left.
+    bool drain(qsizetype maxBytes);
 
 private:
     LineTransport& handler_;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -66,6 +67,7 @@ void LineTransport::open() {
     close();  // whatever an earlier connection left open (a detached transport keeps it)
     closedGracefully_ = false;
     readTimedOut_ = false;
+    sessionDeadline_ = sessionTimeout > 0 ? QDeadlineTimer(sessionTimeout) : QDeadlineTimer(QDeadlineTimer::Forever);
     inputBuffer_.clear();
     scanned_ = 0;
     opened_ = true;
@@ -86,6 +88,8 @@ void LineTransport::closeSocket() {
 
 void LineTransport::connectSocket() {
     ignoreBrokenPipes();
+    if (NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread(); waitHook && waitHook->waitsCancelled())
+        throw ConnectionClosedError();
     socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) raiseSocketError(socketErrorFromErrno(errno));
     sockaddr_in peer{};
@@ -98,18 +102,11 @@ void LineTransport::connectSocket() {
     fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
     if (::connect(socket_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS) raiseSocketError(socketErrorFromErrno(errno));
-        NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
-        const int step = waitHook ? std::min(kConnectStepMs, waitHook->idleSliceMs) : kConnectStepMs;
-        int remaining = connectTimeout > 0 ? connectTimeout : -1;
-        for (;;) {
-            const int slice = remaining < 0 ? step : std::min(step, remaining);
-            if (pollSocket(socket_, POLLOUT, slice)) break;
-            if (waitHook) waitHook->processEvents(true);
-            if (socket_ < 0 || closedGracefully_) throw ConnectionClosedError();
-            if (remaining >= 0 && (remaining -= slice) <= 0) {
-                closeSocket();
-                throw ConnectTimeoutError();
-            }
+        const QDeadlineTimer deadline =
+            connectTimeout > 0 ? QDeadlineTimer(connectTimeout) : QDeadlineTimer(QDeadlineTimer::Forever);
+        if (!waitForSocket(POLLOUT, deadline, kConnectStepMs)) {
+            closeSocket();
+            throw ConnectTimeoutError();
         }
         int error = 0;
         socklen_t length = sizeof error;
@@ -157,26 +154,49 @@ void LineTransport::receiveOnce(bool raiseWhenClosed) {
     checkClosed(raiseWhenClosed);
 }
 
-bool LineTransport::waitForData() {
-    if (hasPendingData()) return true;
+[[noreturn]] void LineTransport::failClosed() {
+    closedGracefully_ = true;
+    closeSocket();
+    throw ConnectionClosedError();
+}
+
+bool LineTransport::waitForSocket(short events, const QDeadlineTimer& deadline, int maxSliceMs) {
     NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
-    int remaining = readTimeout > 0 ? readTimeout : -1;
+    const auto interrupted = [&] {
+        return socket_ < 0 || closedGracefully_ || (waitHook && waitHook->waitsCancelled());
+    };
+    const QDeadlineTimer until = std::min(deadline, sessionDeadline_);
     for (;;) {
-        if (socket_ < 0 || closedGracefully_) throw ConnectionClosedError();
-        const int slice = !waitHook ? remaining
-                          : remaining < 0 ? waitHook->idleSliceMs
-                                          : std::min(waitHook->idleSliceMs, remaining);
-        const bool readable = pollSocket(socket_, POLLIN, slice);
-        if (waitHook) waitHook->processEvents(!readable);
-        if (readable) {
-            if (socket_ < 0 || closedGracefully_) throw ConnectionClosedError();
+        if (interrupted()) failClosed();
+        // Whole milliseconds only: a sliver left by a slice that just ended is no new slice.
+        const qint64 remaining = until.isForever() ? -1 : until.remainingTimeNSecs() / 1000000;
+        if (remaining == 0) {
+            if (deadline < sessionDeadline_) return false;
+            closedGracefully_ = true;
+            closeSocket();
+            throw SessionTimeoutError();
+        }
+        const qint64 slice = !waitHook      ? remaining
+                             : remaining < 0 ? std::min(maxSliceMs, waitHook->idleSliceMs)
+                                             : std::min<qint64>({maxSliceMs, waitHook->idleSliceMs, remaining});
+        const bool ready = pollSocket(socket_, events, int(std::min<qint64>(slice, INT_MAX)));
+        if (waitHook) waitHook->processEvents(!ready);
+        if (ready) {
+            if (interrupted()) failClosed();
             return true;
         }
-        if (remaining >= 0 && (remaining -= slice) <= 0) return false;
     }
 }
 
-bool LineTransport::readLineBytes(QByteArray& line, ResponseLines::LineMode mode) {
+bool LineTransport::waitForData(const QDeadlineTimer& deadline) {
+    return hasPendingData() || waitForSocket(POLLIN, deadline, INT_MAX);
+}
+
+QDeadlineTimer LineTransport::readDeadline() const {
+    return readTimeout > 0 ? QDeadlineTimer(readTimeout) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+bool LineTransport::readLineBytes(QByteArray& line, ResponseLines::LineMode mode, const QDeadlineTimer& deadline) {
     readTimedOut_ = false;
     for (;;) {
         // Binary lines end only at CR LF: a bare LF stays inside the line.
@@ -199,7 +219,7 @@ bool LineTransport::readLineBytes(QByteArray& line, ResponseLines::LineMode mode
             closeSocket();
             throw ConnectionClosedError();
         }
-        if (!waitForData()) {
+        if (!waitForData(deadline)) {
             readTimedOut_ = true;
             line.clear();
             return false;
@@ -210,13 +230,17 @@ bool LineTransport::readLineBytes(QByteArray& line, ResponseLines::LineMode mode
 
 QString LineTransport::readLine() {
     QByteArray line;
-    readLineBytes(line, ResponseLines::LineMode::Text);
+    readLineBytes(line, ResponseLines::LineMode::Text, readDeadline());
     return bytesAs7Bit(line);
 }
 
-QString LineTransport::readStatusLine() {
+QString LineTransport::readStatusLine() { return readStatusLine(readDeadline()); }
+
+QString LineTransport::readStatusLine(const QDeadlineTimer& deadline) {
+    QByteArray bytes;
     for (qint64 skipped = 0; skipped < 2147483647; ++skipped) {
-        const QString line = readLine();
+        readLineBytes(bytes, ResponseLines::LineMode::Text, deadline);
+        const QString line = bytesAs7Bit(bytes);
         qsizetype first = 0, last = line.size();
         while (first < last && line[first].unicode() <= 0x20) ++first;
         while (last > first && line[last - 1].unicode() <= 0x20) --last;
@@ -227,7 +251,7 @@ QString LineTransport::readStatusLine() {
 }
 
 bool LineTransport::readBodyLine(QByteArray& line, ResponseLines::LineMode mode) {
-    if (!readLineBytes(line, mode)) throw ReadTimeoutError();
+    if (!readLineBytes(line, mode, readDeadline())) throw ReadTimeoutError();
     if (line == ".") {
         line.clear();
         return false;
@@ -242,22 +266,34 @@ QString LineTransport::readBodyTextLine(bool& terminated) {
     return terminated ? QStringLiteral(".") : bytesAs7Bit(line);
 }
 
-void LineTransport::capture(QStringList& lines) {
+void LineTransport::capture(QStringList& lines, int maxLines, qsizetype maxBytes) {
     QByteArray line;
-    while (readBodyLine(line, ResponseLines::LineMode::Text)) lines.append(bytesAs7Bit(line));
+    int count = 0;
+    qsizetype bytes = 0;
+    while (readBodyLine(line, ResponseLines::LineMode::Text)) {
+        if (++count > maxLines || (bytes += line.size() + 2) > maxBytes) throw ReplyTooLongError();
+        lines.append(bytesAs7Bit(line));
+    }
 }
 
-void LineTransport::writeLine(const QString& text) {
-    const QByteArray bytes = as7Bit(text) + "\r\n";
+void LineTransport::writeLine(const QString& text) { writeLineBytes(as7Bit(text)); }
+
+void LineTransport::writeLineBytes(const QByteArray& text) {
+    const QByteArray bytes = text + "\r\n";
     if (socket_ < 0 || closedGracefully_) {
         closeSocket();
         throw ConnectionClosedError();
     }
+    const QDeadlineTimer deadline = readDeadline();
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const Received result = send(bytes.constData() + sent, int(bytes.size() - sent));
         if (result.bytes > 0) {
             sent += result.bytes;
+            continue;
+        }
+        if (result.bytes < 0 && result.retryWhen != 0) {
+            if (!waitForSocket(result.retryWhen, deadline, INT_MAX)) raiseSocketError(WsaTimedOut);
             continue;
         }
         if (result.bytes == 0 || isConnectionLostError(result.error)) {

@@ -3,15 +3,17 @@
 #include "mail/response_lines.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
 // The plain transport: owns the socket and the input buffer and does all
 // reading and writing. Reads take from the input buffer first and receive
-// more only when needed; every wait for data is bounded by readTimeout and,
-// on the network wait hook's thread, cut into idle slices that let the user
-// interface run. A transport serves one connection after another: every
-// open() starts afresh.
+// more only when needed. A line must be complete within readTimeout, however
+// the bytes trickle in; the whole session within sessionTimeout. Every wait
+// runs, on the network wait hook's thread, in idle slices that let the user
+// interface run, and ends at once when the hook cancels the waits. A transport
+// serves one connection after another: every open() starts afresh.
 class LineTransport {
 public:
     LineTransport() = default;
@@ -24,6 +26,9 @@ public:
     quint16 port = 0;
     int connectTimeout = 0;
     int readTimeout = 0;
+    // From open() to the end of the session; when it runs out the connection is
+    // closed and the waiting operation fails with SessionTimeoutError. 0: no limit.
+    int sessionTimeout = 0;
 
     int receiveBufferSize = 32768;  // most bytes taken from the socket per receive
     int maxLineLength = 16384;       // most bytes before the LF of one line
@@ -49,27 +54,38 @@ public:
 
     // Writes text plus CR LF in 7-bit ASCII (characters above U+007F become "?").
     void writeLine(const QString& text);
+    // Writes the bytes as they are, plus CR LF.
+    void writeLineBytes(const QByteArray& bytes);
+
+    // When a read that starts now must be complete.
+    QDeadlineTimer readDeadline() const;
 
     // The next line (up to LF, one CR before it dropped) in 7-bit ASCII, or an
     // empty text with readTimedOut() set when the read time-out expired.
     QString readLine();
-    // The status-line reader: the next non-empty line, trimmed; "Read timed out." on the time-out.
+    // The status-line reader: the next non-empty line, trimmed. Blank lines
+    // and all must come before `deadline` (by default the read time-out from
+    // now), else "Read timed out.".
     QString readStatusLine();
+    QString readStatusLine(const QDeadlineTimer& deadline);
     // The multi-line reader: the next line of a dot-terminated body, 7-bit,
     // unstuffed; `terminated` tells whether it was the final ".". It ends on
     // the read time-out with ReadTimeoutError, so a stalled response never keeps
     // it reading.
     QString readBodyTextLine(bool& terminated);
-    // Appends the lines of a dot-terminated body to `lines` (same rules as readBodyTextLine).
-    void capture(QStringList& lines);
+    // Appends the lines of a dot-terminated body to `lines` (same rules as
+    // readBodyTextLine); more than `maxLines` lines or `maxBytes` bytes fail
+    // with ReplyTooLongError.
+    void capture(QStringList& lines, int maxLines, qsizetype maxBytes);
     // The next line of a dot-terminated body as bytes: false at the final "."
     // (the line is then empty). Text lines end at LF, binary lines at CR LF.
     bool readBodyLine(QByteArray& line, ResponseLines::LineMode mode);
 
 protected:
     struct Received {
-        int bytes;  // > 0 bytes taken, 0 the peer closed, < 0 failed with `error`
-        int error;  // Windows Sockets code of a failure
+        int bytes;            // > 0 bytes taken, 0 the peer closed, < 0 failed with `error`
+        int error;            // Windows Sockets code of a failure; WsaTimedOut: nothing yet
+        short retryWhen = 0;  // for nothing yet: the poll events to wait for before trying again
     };
     // Hooks for a transport that wraps the socket (TLS).
     virtual void afterConnect() {}
@@ -80,17 +96,26 @@ protected:
     int socket() const { return socket_; }
     void closeSocket();
 
+    // Waits until the socket is ready for `events` (poll flags): false when
+    // `deadline` passed first. Runs the network wait hook after every slice of
+    // `sliceMs`. Fails with ConnectionClosedError when the connection was closed
+    // or the waits cancelled meanwhile, with SessionTimeoutError when the
+    // session's time ran out.
+    bool waitForSocket(short events, const QDeadlineTimer& deadline, int sliceMs);
+
 private:
     void connectSocket();
-    bool readLineBytes(QByteArray& line, ResponseLines::LineMode mode);
-    bool waitForData();
+    bool readLineBytes(QByteArray& line, ResponseLines::LineMode mode, const QDeadlineTimer& deadline);
+    bool waitForData(const QDeadlineTimer& deadline);
     void receiveOnce(bool raiseWhenClosed);
     void checkClosed(bool raiseWhenClosed);
+    [[noreturn]] void failClosed();
 
     int socket_ = -1;
     bool opened_ = false;
     bool closedGracefully_ = false;
     bool readTimedOut_ = false;
+    QDeadlineTimer sessionDeadline_{QDeadlineTimer::Forever};
     QByteArray inputBuffer_;
     qsizetype scanned_ = 0;  // bytes of the current line already searched for its end
 };

@@ -27,6 +27,8 @@ PENDRAKE_NETWORK_ERROR(ConnectTimeoutError, NetworkError, "Connect timed out.")
 PENDRAKE_NETWORK_ERROR(ReadTimeoutError, NetworkError, "Read timed out.")
 PENDRAKE_NETWORK_ERROR(ConnectionClosedError, NetworkError, "Connection Closed Gracefully.")
 PENDRAKE_NETWORK_ERROR(LineTooLongError, NetworkError, "Max line length exceeded.")
+// The time allowed for a whole session ran out; the connection is closed.
+PENDRAKE_NETWORK_ERROR(SessionTimeoutError, NetworkError, "Session timed out.")
 PENDRAKE_NETWORK_ERROR(TooManyBlankLinesError, NetworkError, "Max line read attempts exceeded.")
 PENDRAKE_NETWORK_ERROR(NotConnectedError, NetworkError, "Not Connected")
 PENDRAKE_NETWORK_ERROR(AlreadyConnectedError, NetworkError, "Already connected.")
@@ -53,6 +55,11 @@ public:
 
 // POP3 replies and the TLS upgrade.
 PENDRAKE_NETWORK_ERROR(ReplyError, NetworkError, "")
+// A reply with more lines or bytes than any real server sends.
+PENDRAKE_NETWORK_ERROR(ReplyTooLongError, NetworkError, "Max reply length exceeded.")
+PENDRAKE_NETWORK_ERROR(HeaderTooLongError, NetworkError, "Max header length exceeded.")
+PENDRAKE_NETWORK_ERROR(TooManyRefusalsError, NetworkError, "The server refused 20 commands in a row.")
+PENDRAKE_NETWORK_ERROR(CertificateChangedError, NetworkError, "The server's certificate has changed.")
 PENDRAKE_NETWORK_ERROR(StlsRefusedError, NetworkError, "Start SSL negotiation command failed.")
 PENDRAKE_NETWORK_ERROR(TlsHandshakeError, NetworkError, "SSL negotiation failed.")
 PENDRAKE_NETWORK_ERROR(SetWhileConnectedError, NetworkError,
@@ -74,11 +81,11 @@ PENDRAKE_NETWORK_ERROR(TlsCipherError, TlsError, "SetCipher failed.")
 
 #undef PENDRAKE_NETWORK_ERROR
 
-// A text that is not a decimal integer; deliberately not a NetworkError, so
-// callers that catch only network failures let it through.
-class ConversionError : public MailError {
+// A number in a reply that is not a count or size: not decimal, negative or too large.
+class InvalidReplyError : public NetworkError {
 public:
-    explicit ConversionError(const QString& text) : MailError("'" + text + "' is not a valid integer value") {}
+    explicit InvalidReplyError(const QString& text)
+        : NetworkError("Invalid reply: '" + text + "' is not a valid integer value") {}
 };
 
 // The platform's file layer failed to create a file.

@@ -28,7 +28,14 @@ public:
     // Runs the hook when the moment is idle, or always when onlyWhenIdle is false.
     void processEvents(bool idle);
 
+    // Ends every wait on this thread from now on: the waiting connection is
+    // closed and its operation fails, so a program that quits never waits on
+    // a server first. There is no way back.
+    void cancelWaits() { waitsCancelled_ = true; }
+    bool waitsCancelled() const { return waitsCancelled_; }
+
 private:
     ProcessMessagesHook processMessages_;
+    bool waitsCancelled_ = false;
     std::thread::id thread_;
 };

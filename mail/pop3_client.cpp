@@ -12,13 +12,21 @@ namespace {
 
 const QString kOK = QStringLiteral("+OK");
 
-// A decimal integer that fits `Integer`, or the conversion error naming the text.
+// What a server may send before we stop listening. No real server comes near
+// them; a hostile one must not make us hold its replies without end.
+constexpr int kMaxReplyLines = 1000;                      // a status reply with continuations, a CAPA list
+constexpr qsizetype kMaxReplyBytes = 64 * 1024;
+constexpr qsizetype kMaxHeaderBytes = 1024 * 1024;        // the header of TOP or RETR
+constexpr qsizetype kMaxDrainedBytes = 64 * 1024 * 1024;  // read past a header too long, to stay in step
+constexpr int kMaxRefusalsInARow = 20;
+
+// A count or size: a decimal integer from 0 that fits `Integer`, or InvalidReplyError naming the text.
 template <typename Integer>
-Integer toInteger(const QString& text) {
+Integer toCount(const QString& text) {
     bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok || value < std::numeric_limits<Integer>::min() || value > std::numeric_limits<Integer>::max())
-        throw ConversionError(text.trimmed());
+    const QString trimmed = text.trimmed();
+    const qint64 value = trimmed.toLongLong(&ok);
+    if (!ok || value < 0 || value > std::numeric_limits<Integer>::max()) throw InvalidReplyError(trimmed);
     return Integer(value);
 }
 
@@ -60,12 +68,14 @@ void Pop3Client::resetForNextMailbox() {
     if (transport() && transport()->opened()) disconnect(false);
     setTransport(nullptr);
     setTlsMode(TlsMode::None);
+    certificatePin_.clear();
 }
 
 void Pop3Client::connect() {
     // Checked before passThrough changes: an open TLS connection must stay encrypted.
     if (connected()) throw AlreadyConnectedError();
     if (TlsTransport* tls = tlsTransport()) tls->setPassThrough(true);
+    refusalsInARow_ = 0;
     TcpClient::connect();
     try {
         if (tlsMode_ == TlsMode::Implicit) {
@@ -78,7 +88,7 @@ void Pop3Client::connect() {
         readReply();
         if (lastReply_.status != kOK) throw ReplyError(lastReply_.formattedText());
         capabilities_.clear();
-        if (sendCommand(QStringLiteral("CAPA")) == kOK) transport()->capture(capabilities_);
+        if (sendCommand(QStringLiteral("CAPA")) == kOK) transport()->capture(capabilities_, kMaxReplyLines, kMaxReplyBytes);
         login();
     } catch (...) {
         disconnect(false);
@@ -91,11 +101,7 @@ void Pop3Client::login() {
         const bool offered = capabilities_.contains(QStringLiteral("STLS"), Qt::CaseInsensitive);
         // Without STLS on offer the password would travel in clear text: refuse, as for a refused STLS.
         if (!offered || sendCommand(QStringLiteral("STLS")) != kOK) {
-            try {
-                disconnect(true);
-            } catch (const NetworkError&) {
-                // The refusal is what the caller needs to hear, not how QUIT went.
-            }
+            quitQuietly();
             throw StlsRefusedError();
         }
         // Bytes that came with or after the "+OK" were sent before encryption
@@ -108,25 +114,66 @@ void Pop3Client::login() {
             throw TlsHandshakeError();
         }
     }
-    sendCommand(QStringLiteral("USER ") + username_, kOK);
-    sendCommand(QStringLiteral("PASS ") + password_, kOK);
+    if (tlsMode_ != TlsMode::None) judgeCertificate();
+    // Servers expect user names and passwords in UTF-8; the commands themselves are ASCII.
+    for (const QString& command : {QStringLiteral("USER ") + username_, QStringLiteral("PASS ") + password_}) {
+        transport()->writeLineBytes(command.toUtf8());
+        readCommandReply(kOK);
+    }
+}
+
+void Pop3Client::judgeCertificate() {
+    const ServerCertificate& certificate = tlsTransport()->serverCertificate();
+    const CertificateTrust trust = certificate.verified              ? CertificateTrust::Verified
+                                   : certificatePin_.isEmpty()         ? CertificateTrust::PinnedNow
+                                   : certificate.keyPin == certificatePin_ ? CertificateTrust::PinMatched
+                                                                        : CertificateTrust::Refused;
+    if (certificateJudged) certificateJudged(trust, certificate.keyPin);
+    if (trust != CertificateTrust::Refused) return;
+    quitQuietly();
+    throw CertificateChangedError();
+}
+
+void Pop3Client::quitQuietly() {
+    try {
+        disconnect(true);
+    } catch (const NetworkError&) {
+        // The refusal that follows is what the caller needs to hear, not how QUIT went.
+    }
 }
 
 QString Pop3Client::sendCommand(const QString& command, const QString& expected) {
     if (!transport()) throw NotConnectedError();
     transport()->writeLine(command);
+    return readCommandReply(expected);
+}
+
+QString Pop3Client::readCommandReply(const QString& expected) {
     readReply();
+    if (lastReply_.status == kOK) refusalsInARow_ = 0;
+    else if (++refusalsInARow_ >= kMaxRefusalsInARow) throw TooManyRefusalsError();
     if (!expected.isEmpty() && lastReply_.status.compare(expected, Qt::CaseInsensitive) != 0)
         throw ReplyError(lastReply_.formattedText());
     return lastReply_.status;
 }
 
 void Pop3Client::readReply() {
+    // The whole reply, continuation lines and all, within one read time-out.
+    const QDeadlineTimer deadline = transport()->readDeadline();
     QStringList lines;
-    do lines.append(transport()->readStatusLine());
-    while (!Pop3Reply::endsReply(lines.last()));
+    qsizetype bytes = 0;
+    do {
+        lines.append(transport()->readStatusLine(deadline));
+        bytes += lines.last().size() + 2;
+        if (lines.size() > kMaxReplyLines || bytes > kMaxReplyBytes) {
+            disconnect(false);
+            throw ReplyTooLongError();
+        }
+    } while (!Pop3Reply::endsReply(lines.last()));
     lastReply_.setReply(lines);
 }
+
+bool Pop3Client::sessionUsable() { return refusalsInARow_ < kMaxRefusalsInARow && connected(); }
 
 void Pop3Client::notifyPeer() { sendCommand(QStringLiteral("QUIT"), kOK); }
 
@@ -138,26 +185,31 @@ int Pop3Client::messageCount() {
     const QString count = space < 0 ? text : text.left(space);
     const QString rest = space < 0 ? QString() : text.mid(space + 1);
     const qsizetype nextSpace = rest.indexOf(u' ');
-    const int messages = toInteger<int>(count);
+    const int messages = toCount<int>(count);
     // Mailboxes of several gigabytes are common: the size is read as 64-bit.
-    toInteger<qint64>(nextSpace < 0 ? rest : rest.left(nextSpace));
+    toCount<qint64>(nextSpace < 0 ? rest : rest.left(nextSpace));
     return messages;
 }
 
-int Pop3Client::messageSize(int number) {
+qint64 Pop3Client::messageSize(int number) {
     sendCommand(QStringLiteral("LIST %1").arg(number), kOK);
-    const QStringList words = lastReply_.text.value(0).split(u' ');
-    if (words.size() < 2) return -1;
-    bool ok = false;
-    const int size = words[1].trimmed().toInt(&ok);
-    return ok ? size : -1;
+    return toCount<qint64>(lastReply_.text.value(0).split(u' ').value(1));
 }
 
 void Pop3Client::readHeaderLines(MailMessage& msg, bool stopAtEmptyLine, bool& endedOnEmptyLine) {
     endedOnEmptyLine = false;
     ConnectionResponseLines lines(*transport());
     QByteArray line;
+    qsizetype bytes = 0;
     while (lines.readLine(line, ResponseLines::LineMode::Text)) {
+        if ((bytes += line.size() + 2) > kMaxHeaderBytes) {
+            msg.headers.clear();
+            if (!lines.drain(kMaxDrainedBytes)) {
+                disconnect(false);
+                throw ReplyTooLongError();
+            }
+            throw HeaderTooLongError();
+        }
         if (!line.isEmpty()) {
             msg.headers.append(bytesAs7Bit(line));
         } else if (stopAtEmptyLine) {
@@ -185,7 +237,7 @@ bool Pop3Client::retrieve(int number, MailMessage& msg) {
     if (hasBody) {
         ConnectionResponseLines body(*transport());
         readMessageBody(msg, body);
-        body.drain();  // keeps the next reply in step whatever the body reader left
+        body.drain(std::numeric_limits<qsizetype>::max());  // keeps the next reply in step whatever the body reader left
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class MailMessage;
 class TlsTransport;
@@ -13,18 +14,29 @@ class TlsTransport;
 // server lists it. Implicit: TLS from the first byte (port 995), no STLS.
 enum class TlsMode { None, Implicit, Explicit };
 
+// How connect() judged the server's certificate, before any credential was sent.
+enum class CertificateTrust {
+    Verified,    // its chain and the host name verify against the trust store
+    PinMatched,  // it does not verify, but its key is the pinned one
+    PinnedNow,   // it does not verify and no key was pinned: trusted on first use
+    Refused,     // it does not verify and its key is not the pinned one
+};
+
 // The POP3 client. One object serves a whole pass over the mailboxes; for
 // each mailbox the caller sets host, port, user name and password, then the
 // transport and TLS mode (setTransport, setTlsMode; tlsModeForMailbox gives the
-// mode), then calls connect, the commands, and disconnect. Between mailboxes
-// resetForNextMailbox() forgets whatever the previous one left behind.
+// mode) and the certificate pin, then calls connect, the commands, and
+// disconnect. Between mailboxes resetForNextMailbox() forgets whatever the
+// previous one left behind.
 //
 // Every operation blocks until the server answered or a time-out expired
 // (the network wait hook keeps the user interface alive meanwhile). Failures are
 // NetworkError descendants: ReplyError for a refused reply (message:
-// the reply's text lines, each followed by CR LF), the connection layer's
-// errors (time-outs, refusals, closed connections), the TLS ones. The one
-// exception outside that tree is messageCount' ConversionError.
+// the reply's text lines, each followed by CR LF), InvalidReplyError for a
+// count or size that is none, ReplyTooLongError for a reply longer than any
+// real server sends (the connection is then closed), TooManyRefusalsError once
+// 20 commands in a row were refused, the connection layer's errors (time-outs,
+// refusals, closed connections), the TLS ones.
 class Pop3Client : public TcpClient {
 public:
     static constexpr quint16 RegularPort = 110;
@@ -37,6 +49,15 @@ public:
     void setUsername(const QString& username) { username_ = username; }
     const QString& password() const { return password_; }
     void setPassword(const QString& password) { password_ = password; }
+
+    // The key pin stored with the mailbox ("sha256//..."; empty: none yet).
+    // A certificate that does not verify is trusted when its key matches it, or
+    // on first use when it is empty; any other ends the session with QUIT and
+    // CertificateChangedError before the login.
+    const QString& certificatePin() const { return certificatePin_; }
+    void setCertificatePin(const QString& pin) { certificatePin_ = pin; }
+    // Told, for every TLS connection, how its certificate was judged and its key pin.
+    std::function<void(CertificateTrust trust, const QString& keyPin)> certificateJudged;
 
     // Filled by the CAPA step of every connect.
     const QStringList& capabilities() const { return capabilities_; }
@@ -54,21 +75,28 @@ public:
     // The TLS mode for a mailbox: none without SSL, implicit TLS on port 995, STLS otherwise.
     static TlsMode tlsModeForMailbox(bool ssl, quint16 port);
 
-    // Disconnects without QUIT when still open, detaches the transport and sets
-    // tlsMode back to TlsMode::None, so a failed mailbox leaves nothing for the next.
+    // Disconnects without QUIT when still open, detaches the transport, sets
+    // tlsMode back to TlsMode::None and forgets the certificate pin, so a failed
+    // mailbox leaves nothing for the next.
     void resetForNextMailbox();
 
-    // Greeting, CAPA, STLS (explicit TLS), USER and PASS. With SSL on and no
-    // STLS on offer nothing secret is sent: QUIT, then
-    // StlsRefusedError. Any failure after the TCP connect closes
-    // the connection without QUIT (a refused STLS closes with QUIT).
+    // Greeting, CAPA, STLS (explicit TLS), the certificate's judgement, USER and
+    // PASS (in UTF-8). With SSL on and no STLS on offer nothing secret is sent:
+    // QUIT, then StlsRefusedError. Any failure after the TCP connect closes
+    // the connection without QUIT (a refused STLS or certificate closes with QUIT).
     void connect() override;
+
+    // Whether the session can go on: still connected, and not given up after
+    // 20 refused commands in a row. A pass that loops over messages stops when not.
+    bool sessionUsable();
 
     // STAT: the message count.
     int messageCount();
-    // LIST n: the size in bytes, or -1 when the reply carries no readable size.
-    int messageSize(int number);
+    // LIST n: the size in bytes.
+    qint64 messageSize(int number);
     // TOP n 0: clears `msg`, fills msg.headers and processes them. Always true.
+    // A header beyond 1 MB fails with HeaderTooLongError once the rest of the
+    // reply is read, so the session stays in step.
     bool retrieveHeader(int number, MailMessage& msg);
     // RETR n: false with `msg` untouched when refused; otherwise clears `msg`,
     // reads the header, processes it and hands the body on. True.
@@ -76,7 +104,7 @@ public:
     // DELE n: whether the server accepted it (it removes the message at QUIT).
     bool deleteMessage(int number);
 
-    // Sends `command` and reads the reply into lastReply(); raises
+    // Sends `command` (7-bit) and reads the reply into lastReply(); raises
     // ReplyError when `expected` is given and the status differs.
     QString sendCommand(const QString& command, const QString& expected = {});
 
@@ -84,14 +112,20 @@ protected:
     void notifyPeer() override;
 
 private:
+    QString readCommandReply(const QString& expected);
     void readReply();
     void login();
+    void judgeCertificate();
+    // Ends the session with QUIT, whatever QUIT answers.
+    void quitQuietly();
     void readHeaderLines(MailMessage& msg, bool stopAtEmptyLine, bool& endedOnEmptyLine);
     TlsTransport* tlsTransport() const;
 
     QString username_;
     QString password_;
+    QString certificatePin_;
     QStringList capabilities_;
     Pop3Reply lastReply_;
     TlsMode tlsMode_ = TlsMode::None;
+    int refusalsInARow_ = 0;
 };

@@ -62,11 +62,17 @@ void TcpClient::setReadTimeout(int milliseconds) {
     if (transport()) transport()->readTimeout = milliseconds;
 }
 
+void TcpClient::setSessionTimeout(int milliseconds) {
+    sessionTimeout_ = milliseconds;
+    if (transport()) transport()->sessionTimeout = milliseconds;
+}
+
 void TcpClient::initTransport(LineTransport& transport) {
     transport.host = host_;
     transport.port = port_;
     transport.connectTimeout = connectTimeout_;
     transport.readTimeout = readTimeout_;
+    transport.sessionTimeout = sessionTimeout_;
 }
 
 void TcpClient::connect() {

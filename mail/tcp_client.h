@@ -52,11 +52,14 @@ public:
     quint16 port() const { return port_; }
     int connectTimeout() const { return connectTimeout_; }
     int readTimeout() const { return readTimeout_; }
+    int sessionTimeout() const { return sessionTimeout_; }
     // Each setter passes the value on to the current transport at once.
     void setHost(const QString& host);
     virtual void setPort(quint16 port);
     void setConnectTimeout(int milliseconds);
     void setReadTimeout(int milliseconds);
+    // The longest a connection may last, from connect on; 0: no limit.
+    void setSessionTimeout(int milliseconds);
 
     // Opens the connection: AlreadyConnectedError ("Already connected.") while
     // connected, HostRequiredError / PortRequiredError for an empty host or port 0,
@@ -72,4 +75,5 @@ private:
     quint16 port_ = 0;
     int connectTimeout_ = 0;
     int readTimeout_ = 0;
+    int sessionTimeout_ = 0;
 };

@@ -3,13 +3,19 @@
 #include "mail/mail_error.h"
 #include "mail/socket_errors.h"
 
+#include <QCryptographicHash>
+#include <QUrl>
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <sys/socket.h>
-#include <sys/time.h>
+#include <climits>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 
 namespace {
 
@@ -25,10 +31,32 @@ QString errorText(unsigned long code) {
 
 QString queuedErrorText() { return errorText(ERR_get_error()); }
 
-void setSocketTimeouts(int socket, int milliseconds) {
-    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+// OpenSSL's default trust store, read once for each place it is read from and
+// shared by every context: reading it takes longer than a whole local session.
+X509_STORE* defaultTrustStore() {
+    static std::mutex mutex;
+    static X509_STORE* store = nullptr;
+    static QByteArray loadedFrom;
+    const QByteArray from =
+        qgetenv(X509_get_default_cert_file_env()) + '\n' + qgetenv(X509_get_default_cert_dir_env());
+    std::lock_guard lock(mutex);
+    if (!store || from != loadedFrom) {
+        X509_STORE_free(store);
+        store = X509_STORE_new();
+        if (store) X509_STORE_set_default_paths(store);
+        loadedFrom = from;
+    }
+    return store;
+}
+
+QString publicKeyPin(X509* certificate) {
+    unsigned char* der = nullptr;
+    const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
+    if (length <= 0) return {};
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(der, length), QCryptographicHash::Sha256);
+    OPENSSL_free(der);
+    return QStringLiteral("sha256//") + QString::fromLatin1(digest.toBase64());
 }
 
 bool isAddressLiteral(const QString& host) {
@@ -89,13 +117,11 @@ void TlsTransport::prepareContext() {
     if (!options.versions.contains(TlsVersion::Tls1_3)) disabled |= SSL_OP_NO_TLSv1_3;
     SSL_CTX_set_options(context_, disabled);
     SSL_CTX_set_mode(context_, SSL_MODE_AUTO_RETRY);
-    // Reading the system's certificate store costs tens of milliseconds per
-    // connection; it only matters once certificates are verified.
-    if (options.verifyMode != 0) SSL_CTX_set_default_verify_paths(context_);
+    if (X509_STORE* store = defaultTrustStore()) SSL_CTX_set1_cert_store(context_, store);
     const QByteArray ciphers = options.cipherList.isEmpty() ? QByteArray(kDefaultCipherList) : options.cipherList.toLatin1();
     if (SSL_CTX_set_cipher_list(context_, ciphers.constData()) != 1) throw TlsCipherError();
-    SSL_CTX_set_verify(context_, options.verifyMode, nullptr);
-    if (options.verifyMode != 0) SSL_CTX_set_verify_depth(context_, options.verifyDepth);
+    // The chain is verified all the same; its result is kept for the caller to judge.
+    SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
 }
 
 void TlsTransport::setPassThrough(bool passThrough) {
@@ -106,16 +132,41 @@ void TlsTransport::setPassThrough(bool passThrough) {
 
 void TlsTransport::startTls() {
     if (!context_) throw TlsLibraryError();
-    setSocketTimeouts(socket(), readTimeout > 0 ? readTimeout : kHandshakeTimeoutMs);
+    serverCertificate_ = {};
+    // Non-blocking from here on: every wait of the handshake and of each record
+    // goes through waitForSocket, with its deadline and the network wait hook.
+    fcntl(socket(), F_SETFL, fcntl(socket(), F_GETFL) | O_NONBLOCK);
     ERR_clear_error();
     session_ = SSL_new(context_);
     if (!session_) throw TlsSessionError();
     if (SSL_set_ex_data(session_, 0, this) != 1) raiseStepFailure<TlsDataBindingError>(session_, 0);
     if (SSL_set_fd(session_, socket()) != 1) raiseStepFailure<TlsSocketBindingError>(session_, 0);
-    if (!isAddressLiteral(host)) SSL_set_tlsext_host_name(session_, host.toUtf8().constData());
-    const int result = SSL_connect(session_);
-    if (result != 1) raiseStepFailure<TlsConnectError>(session_, result);
+    const QByteArray name = isAddressLiteral(host) ? host.toLatin1() : QUrl::toAce(host);
+    if (isAddressLiteral(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session_), name.constData());
+    } else {
+        SSL_set_tlsext_host_name(session_, name.constData());
+        SSL_set1_host(session_, name.constData());
+    }
+    const QDeadlineTimer deadline(readTimeout > 0 ? readTimeout : kHandshakeTimeoutMs);
+    for (;;) {
+        ERR_clear_error();
+        errno = 0;
+        const int result = SSL_connect(session_);
+        if (result == 1) break;
+        const int kind = SSL_get_error(session_, result);
+        if (kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE) raiseStepFailure<TlsConnectError>(session_, result);
+        if (!waitForSocket(kind == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, INT_MAX)) raiseSocketError(WsaTimedOut);
+    }
+    examineCertificate();
     passThrough_ = false;
+}
+
+void TlsTransport::examineCertificate() {
+    X509* certificate = SSL_get0_peer_certificate(session_);
+    if (!certificate) throw TlsConnectError();
+    serverCertificate_.verified = SSL_get_verify_result(session_) == X509_V_OK;
+    serverCertificate_.keyPin = publicKeyPin(certificate);
 }
 
 void TlsTransport::close() {
@@ -144,9 +195,9 @@ LineTransport::Received TlsTransport::failed(int result) {
     case SSL_ERROR_ZERO_RETURN:
         return {0, 0};
     case SSL_ERROR_WANT_READ:
+        return {-1, WsaTimedOut, POLLIN};
     case SSL_ERROR_WANT_WRITE:
-        // With the socket's own time-outs set, a wait that ran out arrives here.
-        return {-1, WsaTimedOut};
+        return {-1, WsaTimedOut, POLLOUT};
     case SSL_ERROR_SYSCALL:
         if (ERR_peek_error() != 0) throw TlsCryptoError(queuedErrorText());
         if (savedErrno == 0) return {0, 0};

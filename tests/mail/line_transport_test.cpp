@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(LineTransportTest, DotTerminatedBodies) {
                                 "a\n..b\r\n.\r\n")});
     Connection connection(server);
     QStringList lines;
-    connection.io().capture(lines);
+    connection.io().capture(lines, 1000, 65536);
     EXPECT_EQ(lines, QStringList({".", ".x", "", ".."}));
     EXPECT_EQ(connection.io().readLine(), "next");
     bool terminated = false;
@@ -120,14 +121,63 @@ TEST(LineTransportTest, MultiLineReadersEndOnTheReadTimeout) {
     Server server({Server::send("line one\r\npartial")});
     Connection connection(server);
     QStringList lines;
-    EXPECT_EQ(messageOf<ReadTimeoutError>([&] { connection.io().capture(lines); }), "Read timed out.");
+    EXPECT_EQ(messageOf<ReadTimeoutError>([&] { connection.io().capture(lines, 1000, 65536); }), "Read timed out.");
     EXPECT_EQ(lines, QStringList({"line one"}));
 }
 
-TEST(LineTransportTest, SlowTrickleNeverTimesOut) {
-    Server server({Server::send("+OK "), Server::send("slow ", 200), Server::send("line\r\n", 200)});
-    Connection connection(server, 350);
-    EXPECT_EQ(connection.io().readStatusLine(), "+OK slow line");
+// However the bytes trickle in, a line must be complete within the read
+// time-out, and a status line with the blank lines before it as a whole.
+TEST(LineTransportTest, TrickleEndsAtTheReadTimeout) {
+    const auto bodyLine = [](LineTransport& io) {
+        QByteArray line;
+        io.readBodyLine(line, ResponseLines::LineMode::Text);
+    };
+    const struct {
+        const char* name;
+        QByteArray trickle;  // sent every 50 ms
+        std::function<void(LineTransport&)> read;
+    } cases[] = {
+        {"status line", "x", [](LineTransport& io) { io.readStatusLine(); }},
+        {"blank status lines", "\r\n", [](LineTransport& io) { io.readStatusLine(); }},
+        {"body line", "x", bodyLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server({Server::endlessly(c.trickle, false, 50)});
+        Connection connection(server, 400);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(messageOf<ReadTimeoutError>([&] { c.read(connection.io()); }), "Read timed out.");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    }
+    Server server({Server::endlessly("x", false, 50)});
+    Connection connection(server, 400);
+    EXPECT_EQ(connection.io().readLine(), "");
+    EXPECT_TRUE(connection.io().readTimedOut());
+
+    Server slow({Server::send("+OK "), Server::send("slow ", 100), Server::send("line\r\n", 100)});
+    Connection patient(slow, 2000);
+    EXPECT_EQ(patient.io().readStatusLine(), "+OK slow line") << "a line complete in time is read";
+}
+
+// A session that outlives its time limit is closed, whatever the server keeps sending.
+TEST(LineTransportTest, SessionEndsAtItsTimeLimit) {
+    Server server({Server::endlessly("+OK still here\r\n", false, 50)});
+    TcpClient client;
+    client.setHost("127.0.0.1");
+    client.setPort(server.port());
+    client.setReadTimeout(1000);
+    client.setSessionTimeout(400);
+    client.connect();
+    const auto started = std::chrono::steady_clock::now();
+    int lines = 0;
+    EXPECT_EQ(messageOf<SessionTimeoutError>([&] {
+                  for (;;) lines += !client.transport()->readStatusLine().isEmpty();
+              }),
+              "Session timed out.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_GT(lines, 2);
+    EXPECT_FALSE(client.connected());
+    EXPECT_THROW(client.transport()->writeLine("QUIT"), ConnectionClosedError);
 }
 
 TEST(LineTransportTest, PeerClosingMidLineAndConnectedProbe) {
@@ -237,6 +287,25 @@ TEST_F(NetworkWaitHookTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
     EXPECT_EQ(calls, 4) << "every 125 ms of the connect";
     for (const int filler : fillers) ::close(filler);
     ::close(listener);
+}
+
+// Cancelled waits (the program quits) end the waiting read at once, close its
+// connection, and every later wait or connect fails before it begins.
+TEST_F(NetworkWaitHookTest, CancelledWaitsEndAtOnce) {
+    Server server({});
+    Connection connection(server, 5000);
+    onIdle = [&] { waitHook.cancelWaits(); };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(messageOf<ConnectionClosedError>([&] { connection.io().readStatusLine(); }), "Connection Closed Gracefully.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(connection.client.connected());
+    EXPECT_EQ(calls, 1);
+
+    Server other({});
+    TcpClient client;
+    client.setHost("127.0.0.1");
+    client.setPort(other.port());
+    EXPECT_THROW(client.connect(), ConnectionClosedError);
 }
 
 // A handler that runs during the wait may close the connection; the waiting

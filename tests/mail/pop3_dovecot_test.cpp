@@ -35,7 +35,8 @@ protected:
         dovecot->addUser("anna", "secret");
         dovecot->addUser("bert", "pässwort");
         dovecot->addUser("carl", "p?sswort");
-            dovecot->start();
+        dovecot->addUser("jörg", "pässwörd");
+        dovecot->start();
         for (int i = 0; i < 3; ++i) dovecot->deliver("anna", kMessage);
     }
     static void TearDownTestSuite() {
@@ -121,14 +122,25 @@ TEST_F(Pop3DovecotTest, SslMailboxWithoutStlsSendsNoPassword) {
     client.disconnect();
 }
 
-TEST_F(Pop3DovecotTest, DeleteTakesEffectAtQuit) {
-    dovecot->deliver("bert", kMessage);
-    dovecot->deliver("bert", kMessage);
-    configure(DovecotServer::plainPort(), true, "bert", "pässwort");
-    EXPECT_THROW(client.connect(), ReplyError) << "a non-ASCII password travels as \"?\"";
-    dovecot->deliver("carl", kMessage);
-    dovecot->deliver("carl", kMessage);
+// User names and passwords travel in UTF-8, as Dovecot expects them; none
+// of their characters becomes "?".
+TEST_F(Pop3DovecotTest, NonAsciiCredentialsTravelInUtf8) {
+    const std::pair<QString, QString> logins[] = {{"bert", "pässwort"}, {"jörg", "pässwörd"}};
+    for (const auto& [login, password] : logins) {
+        SCOPED_TRACE(login.toStdString());
+        configure(DovecotServer::plainPort(), true, login, password);
+        client.connect();
+        EXPECT_EQ(client.messageCount(), 0);
+        client.disconnect();
+    }
     configure(DovecotServer::plainPort(), true, "carl", "pässwort");
+    EXPECT_THROW(client.connect(), ReplyError) << "carl's password is p?sswort";
+}
+
+TEST_F(Pop3DovecotTest, DeleteTakesEffectAtQuit) {
+    dovecot->deliver("carl", kMessage);
+    dovecot->deliver("carl", kMessage);
+    configure(DovecotServer::plainPort(), true, "carl", "p?sswort");
     client.connect();
     EXPECT_TRUE(client.deleteMessage(1));
     EXPECT_FALSE(client.deleteMessage(7));

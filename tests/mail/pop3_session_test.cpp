@@ -87,36 +87,34 @@ TEST_F(Pop3SessionTest, ContinuationGreetingWaitsForTheRest) {
     client.disconnect(false);
 }
 
+// A count or size that is not a decimal integer from 0 is a protocol error,
+// never a number: a negative count must not be added to anything.
 TEST_F(Pop3SessionTest, StatVariants) {
     struct Case {
         QByteArray reply;
-        int count;  // -1: a conversion error with `message`
-        QString message;
+        int count;  // -1: an invalid reply naming `text`
+        QString text;
     };
     const Case cases[] = {
         {"+OK\r\n", 0, ""},
         {"+OK 3 1200\r\n", 3, ""},
         {"+OK 3 1200 extra\r\n", 3, ""},
         {"+OK 3 5000000000\r\n", 3, ""},
-        {"+OK 3000000000 1\r\n", -1, "'3000000000' is not a valid integer value"},
-        {"+OK 3\r\n", -1, "'' is not a valid integer value"},
-        {"+OK x 1\r\n", -1, "'x' is not a valid integer value"},
+        {"+OK 2147483647 0\r\n", 2147483647, ""},
+        {"+OK 3000000000 1\r\n", -1, "3000000000"},
+        {"+OK -3 100\r\n", -1, "-3"},
+        {"+OK 3 -100\r\n", -1, "-100"},
+        {"+OK 3\r\n", -1, ""},
+        {"+OK x 1\r\n", -1, "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());
         auto server = loggedIn({Server::reply(c.reply)});
-        if (c.count >= 0) {
+        if (c.count >= 0)
             EXPECT_EQ(client.messageCount(), c.count);
-        } else {
-            try {
-                client.messageCount();
-                ADD_FAILURE() << "no conversion error";
-            } catch (const NetworkError&) {
-                ADD_FAILURE() << "a conversion error is no connection failure";
-            } catch (const ConversionError& error) {
-                EXPECT_EQ(error.message(), c.message);
-            }
-        }
+        else
+            EXPECT_EQ(messageOf<InvalidReplyError>([&] { client.messageCount(); }),
+                      "Invalid reply: '" + c.text + "' is not a valid integer value");
         client.disconnect(false);
     }
     auto server = loggedIn({Server::reply("-ERR mailbox locked\r\n")});
@@ -125,18 +123,78 @@ TEST_F(Pop3SessionTest, StatVariants) {
 }
 
 TEST_F(Pop3SessionTest, ListVariants) {
-    const std::pair<QByteArray, int> cases[] = {
-        {"+OK 1 2048\r\n", 2048}, {"+OK 1 2048 trailing\r\n", 2048}, {"+OK 1\r\n", -1}, {"+OK 1 big\r\n", -1},
+    const std::pair<QByteArray, qint64> cases[] = {
+        {"+OK 1 2048\r\n", 2048}, {"+OK 1 2048 trailing\r\n", 2048}, {"+OK 1 3000000000\r\n", 3000000000},
+        {"+OK 1\r\n", -1},        {"+OK 1 big\r\n", -1},            {"+OK 1 -5\r\n", -1},
         {"+OK\r\n", -1},
     };
     for (const auto& [reply, size] : cases) {
+        SCOPED_TRACE(reply.toStdString());
         auto server = loggedIn({Server::reply(reply)});
-        EXPECT_EQ(client.messageSize(1), size) << reply.toStdString();
+        if (size >= 0) EXPECT_EQ(client.messageSize(1), size);
+        else EXPECT_THROW(client.messageSize(1), InvalidReplyError);
         client.disconnect(false);
         EXPECT_EQ(server->receivedWhenDone().last(), "LIST 1");
     }
     auto server = loggedIn({Server::reply("-ERR no such message\r\n")});
     EXPECT_EQ(messageOf<ReplyError>([&] { client.messageSize(9); }), "no such message\r\n");
+}
+
+// A reply longer than any real server sends ends with a message instead of
+// filling memory: the session cannot go on, nothing secret was sent.
+TEST_F(Pop3SessionTest, EndlessRepliesWhileConnectingAreCutOff) {
+    const QByteArray longLine = QByteArray(16000, 'a') + "\r\n";
+    const struct {
+        const char* name;
+        QList<Server::Step> script;
+    } cases[] = {
+        {"continuation lines", {Server::endlessly("+OK-more\r\n", false)}},
+        {"capability lines", {kGreeting, Server::reply("+OK\r\n"), Server::endlessly("STLS\r\n", false)}},
+        {"long capability lines", {kGreeting, Server::reply("+OK\r\n"), Server::endlessly(longLine, false)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server(c.script);
+        EXPECT_EQ(messageOf<ReplyTooLongError>([&] { connectTo(server); }), "Max reply length exceeded.");
+        EXPECT_FALSE(client.connected());
+        EXPECT_FALSE(server.receivedWhenDone().contains("USER anna"));
+    }
+}
+
+// A header beyond 1 MB ends that message with an error; the rest of the reply
+// is read, so the session goes on in step. A reply that never ends closes it.
+TEST_F(Pop3SessionTest, HeaderBeyondItsLimit) {
+    const QByteArray line = "X-Filler: " + QByteArray(16000, 'h') + "\r\n";
+    const QByteArray justUnder = line.repeated(1024 * 1024 / line.size());
+    auto server = loggedIn({Server::reply("+OK\r\n" + justUnder + ".\r\n"),
+                            Server::reply("+OK\r\n" + justUnder + line + "Subject: late\r\n.\r\n"), kOk});
+    MailMessage msg;
+    EXPECT_TRUE(client.retrieveHeader(1, msg));
+    EXPECT_EQ(msg.headers.size(), justUnder.count('\n'));
+    EXPECT_EQ(messageOf<HeaderTooLongError>([&] { client.retrieveHeader(2, msg); }), "Max header length exceeded.");
+    EXPECT_TRUE(msg.headers.isEmpty());
+    EXPECT_TRUE(client.deleteMessage(2)) << "the next reply is still in step";
+    client.disconnect(false);
+
+    auto endless = loggedIn({Server::reply("+OK\r\n"), Server::endlessly(line, false)});
+    EXPECT_EQ(messageOf<ReplyTooLongError>([&] { client.retrieveHeader(1, msg); }), "Max reply length exceeded.");
+    EXPECT_FALSE(client.connected());
+}
+
+// After 20 refused commands in a row the session is not worth going on with;
+// an accepted one in between starts the count again.
+TEST_F(Pop3SessionTest, TwentyRefusalsInARowEndTheSession) {
+    QList<Server::Step> script(19, Server::reply("-ERR no\r\n"));
+    script << Server::reply("+OK 1 5\r\n") << Server::endlessly("-ERR no\r\n");
+    auto server = loggedIn(script);
+    for (int n = 1; n <= 19; ++n) EXPECT_THROW(client.messageSize(n), ReplyError) << n;
+    EXPECT_EQ(client.messageSize(20), 5);
+    for (int n = 21; n <= 39; ++n) EXPECT_THROW(client.messageSize(n), ReplyError) << n;
+    EXPECT_TRUE(client.sessionUsable());
+    EXPECT_EQ(messageOf<TooManyRefusalsError>([&] { client.messageSize(40); }),
+              "The server refused 20 commands in a row.");
+    EXPECT_FALSE(client.sessionUsable());
+    EXPECT_TRUE(client.connected());
 }
 
 TEST_F(Pop3SessionTest, TopHeaderLines) {

@@ -81,6 +81,7 @@ void DovecotServer::writeConfig(const QString& name, bool tls, const QString& li
         "disable_plaintext_auth = no\n"
         "auth_mechanisms = plain\n"
         "auth_failure_delay = 0\n"
+        "auth_username_chars =\n"  // user names in any script
         "first_valid_uid = 1\n"
         "first_valid_gid = 1\n"
         "mail_location = maildir:~/Maildir\n"
@@ -109,8 +110,7 @@ void DovecotServer::start() {
     }
     if (host_.isEmpty()) fail("no free loopback address for the POP3 ports");
 
-    run("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
-                    "2", "-subj", "/CN=localhost", "-keyout", path("key.pem"), "-out", path("cert.pem")});
+    makeCertificate();
     QFile passwd(path("passwd"));
     if (!passwd.open(QIODevice::Append)) fail("cannot create the passwd-file");
     passwd.close();
@@ -127,6 +127,33 @@ void DovecotServer::start() {
     launch(withoutTls_, path("plain.conf"));
     awaitGreeting(*withTls_, plainPort());
     awaitGreeting(*withoutTls_, noStlsPort());
+}
+
+void DovecotServer::makeCertificate() {
+    const QStringList newKey{"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                             "-days", "2"};
+    if (certificate_ == Certificate::SelfSigned) {
+        run("openssl", newKey + QStringList{"-subj", "/CN=localhost", "-keyout", path("key.pem"), "-out", path("cert.pem")});
+        return;
+    }
+    if (!QFile::exists(authorityFile()))
+        run("openssl", newKey + QStringList{"-subj", "/CN=Pendrake test authority", "-keyout", path("authority-key.pem"),
+                                            "-out", authorityFile()});
+    run("openssl", newKey + QStringList{"-subj", "/CN=" + host_, "-addext", "subjectAltName=IP:" + host_, "-addext",
+                                        "basicConstraints=critical,CA:FALSE", "-CA", authorityFile(), "-CAkey",
+                                        path("authority-key.pem"), "-keyout", path("key.pem"), "-out", path("cert.pem")});
+}
+
+void DovecotServer::useCertificate(Certificate kind) {
+    certificate_ = kind;
+    if (!withTls_) return;
+    makeCertificate();
+    withTls_->terminate();
+    if (!withTls_->waitForFinished(5000)) withTls_->kill(), withTls_->waitForFinished(2000);
+    // The login processes of the old server may hold the port a moment longer.
+    for (int waited = 0; waited < 5000 && !portFree(host_, plainPort()); waited += 50) QThread::msleep(50);
+    launch(withTls_, path("tls.conf"));
+    awaitGreeting(*withTls_, plainPort());
 }
 
 void DovecotServer::launch(std::unique_ptr<QProcess>& process, const QString& config) {

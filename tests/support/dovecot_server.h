@@ -19,6 +19,8 @@
 //   noStlsPort()       2110, a second server without TLS (no STLS in CAPA)
 // start() throws std::runtime_error (with Dovecot's log) when a server cannot
 // be started: tests fail, they never skip. Logins have no failure delay.
+// The TLS server's certificate is self-signed unless the test asks for one
+// issued by the harness's own authority (trusted through SSL_CERT_FILE).
 //
 //   DovecotServer dovecot;
 //   dovecot.addUser("anna", "secret");
@@ -32,8 +34,17 @@ public:
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
 
+    // Self-signed for "localhost", or issued for host() (an IP SAN) by the test authority.
+    enum class Certificate { SelfSigned, FromTestAuthority };
+
     void start();
     void stop();
+
+    // Gives the TLS server a new key and a certificate of this kind: before
+    // start(), or while it runs (it is then restarted with them).
+    void useCertificate(Certificate kind);
+    // The test authority's certificate (PEM), made with the first certificate it issues.
+    QString authorityFile() const { return path("authority.pem"); }
 
     QString host() const { return host_; }
     static constexpr quint16 plainPort() { return 110; }
@@ -53,6 +64,7 @@ public:
 private:
     QString path(const QString& name) const { return dir_.path() + u'/' + name; }
     void writeConfig(const QString& name, bool tls, const QString& listeners) const;
+    void makeCertificate();
     void launch(std::unique_ptr<QProcess>& process, const QString& config);
     void awaitGreeting(QProcess& process, quint16 port);
     QString maildir(const QString& login) const;
@@ -61,5 +73,6 @@ private:
     QString host_;
     std::unique_ptr<QProcess> withTls_;
     std::unique_ptr<QProcess> withoutTls_;
+    Certificate certificate_ = Certificate::SelfSigned;
     int delivered_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "support/scripted_pop3_server.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -64,19 +65,30 @@ bool ScriptedPop3Server::readLine(int client) {
     }
 }
 
+bool ScriptedPop3Server::sendAll(int client, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    pollfd entry{client, POLLOUT, 0};
+    while (sent < bytes.size() && !stopping_) {
+        if (poll(&entry, 1, 20) <= 0) continue;
+        const ssize_t count = ::send(client, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (count > 0) sent += count;
+    }
+    return sent == bytes.size();
+}
+
 void ScriptedPop3Server::run() {
     if (!waitReadable(listener_, stopping_)) return;
     const int client = ::accept(listener_, nullptr, nullptr);
     if (client < 0) return;
     bool open = true;
     for (const Step& step : script_) {
-        if (step.readLine && !readLine(client)) {
-            open = false;
-            break;
-        }
-        if (step.delayMs > 0) usleep(step.delayMs * 1000);
-        if (!step.bytes.isEmpty()) ::send(client, step.bytes.constData(), step.bytes.size(), MSG_NOSIGNAL);
-        if (step.close) {
+        do {
+            if (step.readLine && !readLine(client)) open = false;
+            if (open && step.delayMs > 0) usleep(step.delayMs * 1000);
+            if (open && !step.bytes.isEmpty() && !sendAll(client, step.bytes)) open = false;
+        } while (step.endless && open);
+        if (step.close || !open) {
             open = false;
             break;
         }

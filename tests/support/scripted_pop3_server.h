@@ -24,6 +24,7 @@ public:
         int delayMs = 0;        // then pause
         QByteArray bytes;       // then send these bytes
         bool close = false;     // then close the connection
+        bool endless = false;   // repeat the step until the client closes
     };
     // Sends `bytes` after reading one client line.
     static Step reply(const QByteArray& bytes) { return {true, 0, bytes, false}; }
@@ -31,6 +32,12 @@ public:
     static Step send(const QByteArray& bytes, int delayMs = 0) { return {false, delayMs, bytes, false}; }
     // Closes the connection after reading one client line (`readLine`) or at once.
     static Step close(bool readLine = true) { return {readLine, 0, {}, true}; }
+    // Repeats the step until the client closes: with `readLine` the same reply
+    // to every command, without it a reply that never ends or, with `delayMs`,
+    // a server that trickles.
+    static Step endlessly(const QByteArray& bytes, bool readLine = true, int delayMs = 0) {
+        return {readLine, delayMs, bytes, false, true};
+    }
 
     explicit ScriptedPop3Server(QList<Step> script);
     ~ScriptedPop3Server();
@@ -46,6 +53,8 @@ public:
 private:
     void run();
     bool readLine(int client);
+    // Sends all of `bytes`; false once the client is gone or the server stops.
+    bool sendAll(int client, const QByteArray& bytes);
 
     QList<Step> script_;
     int listener_ = -1;

@@ -1,0 +1,110 @@
+// Which server certificates a session trusts before it sends any credential,
+// against a real Dovecot whose certificate the tests replace.
+#include "mail/mail_error.h"
+#include "mail/pop3_client.h"
+#include "mail/tls_transport.h"
+#include "support/dovecot_server.h"
+#include "support/exception_message.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// OpenSSL's default trust store pointed at a file for the life of the object.
+class TrustStore {
+public:
+    explicit TrustStore(const QString& file) : previous_(qgetenv("SSL_CERT_FILE")) { qputenv("SSL_CERT_FILE", file.toUtf8()); }
+    ~TrustStore() {
+        if (previous_.isNull()) qunsetenv("SSL_CERT_FILE");
+        else qputenv("SSL_CERT_FILE", previous_);
+    }
+
+private:
+    QByteArray previous_;
+};
+
+class CertificateTrustTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dovecot = new DovecotServer;
+        dovecot->addUser("anna", "secret");
+        dovecot->start();
+    }
+    static void TearDownTestSuite() {
+        delete dovecot;
+        dovecot = nullptr;
+    }
+    void SetUp() override { tls.options = TlsOptions::forMailboxes(); }
+
+    // Connects on `port` with the pin given and returns how the certificate was judged.
+    CertificateTrust connect(quint16 port, const QString& pin) {
+        client.resetForNextMailbox();
+        client.setHost(dovecot->host());
+        client.setPort(port);
+        client.setUsername("anna");
+        client.setPassword("secret");
+        client.setTransport(&tls);
+        client.setTlsMode(Pop3Client::tlsModeForMailbox(true, port));
+        client.setCertificatePin(pin);
+        std::optional<CertificateTrust> judged;
+        client.certificateJudged = [&](CertificateTrust trust, const QString& keyPin) {
+            judged = trust;
+            lastPin = keyPin;
+        };
+        client.connect();
+        EXPECT_EQ(client.messageCount(), 0) << "logged in";
+        client.disconnect();
+        return judged.value();
+    }
+
+    static DovecotServer* dovecot;
+    Pop3Client client;
+    TlsTransport tls;
+    QString lastPin;
+};
+
+DovecotServer* CertificateTrustTest::dovecot = nullptr;
+
+const quint16 kPorts[] = {DovecotServer::plainPort(), DovecotServer::implicitTlsPort()};
+
+// A certificate the trust store vouches for is trusted whatever was pinned,
+// also after the server renewed it with a new key.
+TEST_F(CertificateTrustTest, CertificateFromATrustedAuthorityVerifiesAlsoWithANewKey) {
+    dovecot->useCertificate(DovecotServer::Certificate::FromTestAuthority);
+    EXPECT_EQ(connect(DovecotServer::plainPort(), ""), CertificateTrust::PinnedNow)
+        << "an authority the trust store does not hold vouches for nothing";
+    const TrustStore store(dovecot->authorityFile());
+    for (const quint16 port : kPorts) EXPECT_EQ(connect(port, "sha256//unrelated="), CertificateTrust::Verified);
+    const QString firstKey = lastPin;
+    dovecot->useCertificate(DovecotServer::Certificate::FromTestAuthority);
+    for (const quint16 port : kPorts) EXPECT_EQ(connect(port, firstKey), CertificateTrust::Verified);
+    EXPECT_NE(lastPin, firstKey);
+}
+
+TEST_F(CertificateTrustTest, SelfSignedCertificateIsPinnedOnFirstUseAndAnotherIsRefusedBeforeTheLogin) {
+    dovecot->useCertificate(DovecotServer::Certificate::SelfSigned);
+    EXPECT_EQ(connect(DovecotServer::plainPort(), ""), CertificateTrust::PinnedNow);
+    const QString pin = lastPin;
+    EXPECT_TRUE(pin.startsWith("sha256//")) << pin.toStdString();
+    for (const quint16 port : kPorts) EXPECT_EQ(connect(port, pin), CertificateTrust::PinMatched);
+
+    dovecot->useCertificate(DovecotServer::Certificate::SelfSigned);
+    const qsizetype logBefore = dovecot->log().size();
+    for (const quint16 port : kPorts) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(messageOf<CertificateChangedError>([&] { connect(port, pin); }), "The server's certificate has changed.");
+        EXPECT_FALSE(client.connected());
+    }
+    // Dovecot logs each session as it ends: both said QUIT inside TLS and nothing else.
+    const QString ended = "Aborted login by logging out (no auth attempts";
+    QString log;
+    for (int waited = 0; waited < 3000 && (log = dovecot->log().mid(logBefore)).count(ended) < 2; waited += 50)
+        QThread::msleep(50);
+    EXPECT_EQ(log.count(ended), 2) << log.toStdString();
+    EXPECT_FALSE(log.contains("user=<anna>")) << log.toStdString();
+}
+
+}  // namespace
