@@ -2,17 +2,14 @@
 
 #include "mail/date_parser.h"
 #include "mail/mail_error.h"
-#include "mail/mail_message.h"
-#include "mail/pop3_client.h"
-#include "mail/tls_transport.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/failure_text.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
-constexpr int ConnectTimeoutMs = 15000;
-constexpr int ReadTimeoutMs = 30000;
 constexpr int NewMessageMinutes = 60;
 constexpr int BalloonMaxLength = 255;
 constexpr QChar LineSeparator = u'\r';
@@ -36,19 +33,6 @@ struct BusyWhileAlive {
 };
 }  // namespace
 
-// The network objects of one pass, created after the connection test and released at its end.
-struct CheckPass::PassObjects {
-    PassObjects() {
-        client.setConnectTimeout(ConnectTimeoutMs);
-        client.setReadTimeout(ReadTimeoutMs);
-        transport.options = TlsOptions::forMailboxes();
-    }
-    // The client goes first: it may still hold the transport when the pass ends.
-    TlsTransport transport;
-    MailMessage message;
-    Pop3Client client;
-};
-
 CheckState CheckState::atStartUp(const SettingsStore& settings, const Clock& clock) {
     CheckState state;
     state.checkInterval = settings.timeInterval();
@@ -57,7 +41,7 @@ CheckState CheckState::atStartUp(const SettingsStore& settings, const Clock& clo
     return state;
 }
 
-CheckPass::CheckPass(const SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
+CheckPass::CheckPass(SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
                      InternetConnection& internet)
     : settings_(settings), catalogue_(catalogue), clock_(clock), internet_(internet) {}
 
@@ -67,13 +51,16 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
     if (kind == CheckKind::Scheduled && wholeMinutesBetween(state.lastCheckTime, now) < state.checkInterval)
         return std::nullopt;
     state.lastCheckTime = now;
-    if (!internet_.connected()) return std::nullopt;
+    // Without a network only the servers on this machine are asked.
+    const bool online = internet_.connected();
+    if (!online && !anyMailboxOnLoopback(settings_, state.mailboxList)) return std::nullopt;
 
     QString text;
     int total = 0;
     report_ = CheckReport{now, {}};
     {
-        PassObjects objects;
+        MailboxConnection connection(settings_);
+        connection.client.setSessionTimeout(mailboxTimeLimitMs);
         BusyWhileAlive busy(state.busy);
         if (started) started();
         const QStringList mailboxes = state.mailboxList;
@@ -82,12 +69,12 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
             // Quit and the uninstall message clear the flag: skip what is left.
             if (!state.busy) continue;
             const MailboxEntry mailbox = settings_.mailbox(name, MailboxKeys::PortDefaultForCheck);
-            if (!complete(mailbox)) continue;
-            if (const auto line = checkMailbox(objects, mailbox, total)) text += *line + LineSeparator;
+            if (!complete(mailbox) || (!online && !isLoopbackHost(mailbox.popServer))) continue;
+            if (const auto line = checkMailbox(connection, mailbox, total)) text += *line + LineSeparator;
             // Whatever this mailbox left behind (an open connection, a TLS mode),
             // the next one is contacted as if it were the first of the pass.
             try {
-                objects.client.resetForNextMailbox();
+                connection.client.resetForNextMailbox();
             } catch (const std::exception&) {
                 // Closing cannot fail in a way the next mailbox would notice.
             }
@@ -98,36 +85,41 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
     return Balloon{text, soundToPlay()};
 }
 
-std::optional<QString> CheckPass::checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total) {
+std::optional<QString> CheckPass::checkMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
+                                               int& total) {
     MailboxCheck check{mailbox.name, 0, {}};
-    const std::optional<QString> line = countMailbox(objects, mailbox, check);
+    const std::optional<QString> line = countMailbox(connection, mailbox, check);
     report_.mailboxes.append(check);
     total += check.count;
     return line;
 }
 
-std::optional<QString> CheckPass::countMailbox(PassObjects& objects, const MailboxEntry& mailbox, MailboxCheck& check) {
-    Pop3Client& client = objects.client;
+std::optional<QString> CheckPass::countMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
+                                               MailboxCheck& check) {
+    Pop3Client& client = connection.client;
+    const QString connectionError = mailbox.name + QStringLiteral(": ") + catalogue_.text(Texts::Mailbox::Error7);
     try {
-        const auto port = static_cast<quint16>(mailbox.port);
-        client.setHost(mailbox.popServer);
-        client.setPort(port);
-        client.setUsername(mailbox.login);
-        client.setPassword(mailbox.password);
-        client.setTransport(mailbox.ssl ? &objects.transport : nullptr);
-        client.setTlsMode(Pop3Client::tlsModeForMailbox(mailbox.ssl, port));
+        connection.configure(mailbox);
         client.connect();
     } catch (const std::exception& error) {
         check.failure = reasonOf(error);
-        return mailbox.name + QStringLiteral(": ") + catalogue_.text(Texts::Mailbox::Error7);
+        return connectionError;
     }
-    int count = 0;
+    int messages = 0;
     try {
         if (!client.connected()) return std::nullopt;
-        count = countMessages(objects, client.messageCount());
+        messages = client.messageCount();
     } catch (const std::exception& error) {
         check.failure = reasonOf(error);
         return std::nullopt;
+    }
+    int count = messages;
+    try {
+        if (settings_.newMessagesOnly()) count = countNewMessages(connection, messages);
+    } catch (const std::exception& error) {
+        // A count cut short would say less than the server holds.
+        check.failure = reasonOf(error);
+        return connectionError;
     }
     try {
         if (client.connected()) client.disconnect();
@@ -138,16 +130,17 @@ std::optional<QString> CheckPass::countMailbox(PassObjects& objects, const Mailb
     return mailbox.name + QStringLiteral(": ") + QString::number(count) + u' ' + catalogue_.text(Texts::Menu::messages);
 }
 
-int CheckPass::countMessages(PassObjects& objects, int messageCount) {
-    if (!settings_.newMessagesOnly()) return messageCount;
+int CheckPass::countNewMessages(MailboxConnection& connection, int messageCount) {
+    Pop3Client& client = connection.client;
     int count = 0;
-    for (int n = 1; n <= messageCount; ++n) {
+    for (qint64 n = 1; n <= messageCount; ++n) {
         try {
-            objects.client.retrieveHeader(n, objects.message);
-        } catch (const std::exception&) {
+            client.retrieveHeader(int(n), connection.message);
+        } catch (const NetworkError&) {
+            if (!client.sessionUsable()) throw;
             continue;
         }
-        const QDateTime& date = objects.message.date;
+        const QDateTime& date = connection.message.date;
         if (date.isValid() && wholeMinutesBetween(date, clock_.now()) < NewMessageMinutes) ++count;
     }
     return count;
@@ -161,6 +154,12 @@ QString CheckPass::soundToPlay() const {
     const qsizetype dot = file.lastIndexOf(u'.');
     const bool wave = dot >= 0 && dot > file.lastIndexOf(u'/') && file.mid(dot).toUpper() == QLatin1String(".WAV");
     return wave ? file : QString();
+}
+
+bool anyMailboxOnLoopback(const SettingsStore& settings, const QStringList& names) {
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+        return isLoopbackHost(settings.mailbox(name, MailboxKeys::PortDefaultForCheck).popServer);
+    });
 }
 
 QString balloonShownText(const QString& text) {

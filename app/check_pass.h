@@ -4,6 +4,7 @@
 #include "app/internet_connection.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
+#include "ui/reader/mailbox_connection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -49,7 +50,8 @@ struct Balloon {
 // the command line runs it once; both show what it returns.
 class CheckPass {
 public:
-    CheckPass(const SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
+    // `settings` also keeps what a pass learns of the servers' certificates.
+    CheckPass(SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
               InternetConnection& internet);
 
     // Runs before each mailbox, so the windows stay alive and a Quit can stop the pass.
@@ -60,6 +62,9 @@ public:
     // The last pass that started on the servers.
     const CheckReport& lastReport() const { return report_; }
 
+    // Whatever a server does, one mailbox takes no longer than this from connect to QUIT.
+    int mailboxTimeLimitMs = 60000;
+
     // The balloon to show, or none: the pass did not run, or a scheduled pass counted nothing.
     std::optional<Balloon> run(CheckState& state, CheckKind kind);
 
@@ -67,18 +72,22 @@ private:
     // The sound that goes with a balloon: the options' file when sound is on,
     // the file exists and its extension is ".wav" in any letter case.
     QString soundToPlay() const;
-    struct PassObjects;
     // The mailbox's balloon line, or none when it adds no line; adds its count to `total`.
-    std::optional<QString> checkMailbox(PassObjects& objects, const MailboxEntry& mailbox, int& total);
-    std::optional<QString> countMailbox(PassObjects& objects, const MailboxEntry& mailbox, MailboxCheck& check);
-    int countMessages(PassObjects& objects, int messageCount);
+    std::optional<QString> checkMailbox(MailboxConnection& connection, const MailboxEntry& mailbox, int& total);
+    std::optional<QString> countMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
+                                        MailboxCheck& check);
+    // The messages of the last hour; fails when the session cannot go on to the last message.
+    int countNewMessages(MailboxConnection& connection, int messageCount);
 
-    const SettingsStore& settings_;
+    SettingsStore& settings_;
     const LanguageCatalogue& catalogue_;
     const Clock& clock_;
     InternetConnection& internet_;
     CheckReport report_;
 };
+
+// Whether any of these mailboxes has its server on this machine, where no network is needed.
+bool anyMailboxOnLoopback(const SettingsStore& settings, const QStringList& names);
 
 // The text a balloon can hold: its first 255 characters, without splitting a character in two.
 QString balloonShownText(const QString& text);

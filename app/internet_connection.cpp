@@ -1,5 +1,6 @@
 #include "app/internet_connection.h"
 
+#include <QHostAddress>
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 
@@ -17,7 +18,17 @@ bool hasNetworkInterface() {
 }  // namespace
 
 bool PlatformInternetConnection::connected() {
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected;
+    // A monitor that sees no default route says "disconnected" although the
+    // LAN answers: its word counts only when no interface could reach a server.
+    // Without a monitor the interfaces decide alone.
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability) &&
+        QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected)
+        return true;
     return hasNetworkInterface();
+}
+
+bool isLoopbackHost(const QString& server) {
+    const QString host = server.trimmed();
+    return QHostAddress(host).isLoopback() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive);
 }

@@ -198,7 +198,8 @@ void TrayController::openAbout() {
 
 void TrayController::openReader() {
     if (state_.busy) return;
-    if (!internet_.connected()) {
+    // A server on this machine needs no network: the reader opens for it without one.
+    if (!internet_.connected() && !anyMailboxOnLoopback(*settings_, settings_->mailboxNames())) {
         showInformation(*this, catalogue_.text(Texts::Reader::Error5));
         return;
     }
@@ -208,6 +209,8 @@ void TrayController::openReader() {
 void TrayController::requestTermination() {
     minuteTimer.stop();
     state_.busy = false;
+    // A pass waiting on a server fails at once and unwinds, so the program never waits on it.
+    networkWaitHook.cancelWaits();
     // Ends every running event loop: open modal windows close as cancelled.
     QCoreApplication::exit(0);
 }

@@ -64,6 +64,8 @@ inline constexpr CatalogueText Question2{"Mailbox", "Question2", "Are you sure y
 inline constexpr CatalogueText Report1{"Mailbox", "Report1", "New mailbox has been successfully added!"};
 inline constexpr CatalogueText Report2{"Mailbox", "Report2", "Parameters for this mailbox have been changed!"};
 inline constexpr CatalogueText Report3{"Mailbox", "Report3", "This mail box has been deleted!"};
+inline constexpr CatalogueText Report4{"Mailbox", "Report4",
+                                       "The server's saved certificate was forgotten: the next connection trusts the one it shows."};
 }  // namespace Mailbox
 
 namespace Options {
@@ -113,7 +115,7 @@ inline constexpr CatalogueText All[] = {
     About::Version, About::Homepage, About::VisitToHomepage, About::Support, About::SendLetter,
     Mailbox::Mailbox, Mailbox::PopServer, Mailbox::Port, Mailbox::Login, Mailbox::Password, Mailbox::Error1,
     Mailbox::Error2, Mailbox::Error3, Mailbox::Error4, Mailbox::Error5, Mailbox::Error6, Mailbox::Error7,
-    Mailbox::Question1, Mailbox::Question2, Mailbox::Report1, Mailbox::Report2, Mailbox::Report3,
+    Mailbox::Question1, Mailbox::Question2, Mailbox::Report1, Mailbox::Report2, Mailbox::Report3, Mailbox::Report4,
     Options::TimeInterval, Options::PlaySound, Options::Autorun, Options::NewMessages, Options::Language,
     Options::Error1, Options::Report1, Reader::MailBox, Reader::Subject, Reader::From, Reader::Size,
     Reader::Date, Reader::Time, Reader::CheckAll, Reader::UncheckAll, Reader::Delete, Reader::Error1,

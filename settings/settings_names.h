@@ -10,6 +10,10 @@ inline const QString Port = QStringLiteral("Port");
 inline const QString Login = QStringLiteral("Login");
 inline const QString Password = QStringLiteral("Password");
 inline const QString SSL = QStringLiteral("SSL");
+// The key of a server certificate that does not verify, trusted on first use ("sha256//" and base64).
+inline const QString CertificatePin = QStringLiteral("CertificatePin");
+// 1 after a certificate that matched neither the trust store nor the pin was refused.
+inline const QString CertificateRefused = QStringLiteral("CertificateRefused");
 
 // The scheduled check skips a mailbox without a port; the reader and the editor assume 110.
 inline constexpr int PortDefaultForCheck = 0;

@@ -47,7 +47,26 @@ MailboxEntry SettingsStore::mailbox(const QString& name, int portDefault) const 
     entry.login = mailboxes_.readString(name, Login, QString());
     entry.password = mailboxes_.readString(name, Password, QString());
     entry.ssl = mailboxes_.readBool(name, SSL, SSLDefault);
+    entry.certificatePin = mailboxes_.readString(name, CertificatePin, QString());
+    entry.certificateRefused = mailboxes_.readBool(name, CertificateRefused, false);
     return entry;
+}
+
+void SettingsStore::pinCertificate(const QString& mailbox, const QString& keyPin) {
+    mailboxes_.writeString(mailbox, MailboxKeys::CertificatePin, keyPin);
+    mailboxes_.eraseKey(mailbox, MailboxKeys::CertificateRefused);
+}
+
+void SettingsStore::setCertificateRefused(const QString& mailbox, bool refused) {
+    if (refused) mailboxes_.writeBool(mailbox, MailboxKeys::CertificateRefused, true);
+    else mailboxes_.eraseKey(mailbox, MailboxKeys::CertificateRefused);
+}
+
+bool SettingsStore::forgetCertificate(const QString& mailbox) {
+    const bool pinned = !mailboxes_.readString(mailbox, MailboxKeys::CertificatePin, QString()).isEmpty();
+    mailboxes_.eraseKey(mailbox, MailboxKeys::CertificatePin);
+    mailboxes_.eraseKey(mailbox, MailboxKeys::CertificateRefused);
+    return pinned;
 }
 
 int SettingsStore::timeInterval() const {

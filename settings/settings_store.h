@@ -15,6 +15,8 @@ struct MailboxEntry {
     QString login;
     QString password;
     bool ssl = false;
+    QString certificatePin;  // empty: none trusted yet
+    bool certificateRefused = false;
 };
 
 // The program and data folders and the two INI files that outlive a run.
@@ -42,6 +44,12 @@ public:
 
     QStringList mailboxNames() const { return mailboxes_.sections(); }
     MailboxEntry mailbox(const QString& name, int portDefault) const;
+
+    // Trusts this certificate key for the mailbox from now on.
+    void pinCertificate(const QString& mailbox, const QString& keyPin);
+    void setCertificateRefused(const QString& mailbox, bool refused);
+    // Forgets the trusted key and a refusal; true when a key was forgotten.
+    bool forgetCertificate(const QString& mailbox);
 
     int timeInterval() const;
     bool newMessagesOnly() const;

@@ -152,6 +152,28 @@ TEST_F(CheckPassDovecotTest, ARefusedCountOverTlsDoesNotSpoilTheNextMailbox) {
     EXPECT_EQ(statRefused.received(), "CAPA\r\nUSER u\r\nPASS p\r\nSTAT\r\n");
 }
 
+// A self-signed certificate is pinned with its mailbox on first use. Once the
+// server shows another, no credential is sent: the check shows the error line,
+// --list says why, and the refusal is kept for the mailbox editor.
+TEST_F(CheckPassDovecotTest, CertificatePinnedOnFirstUseAndAnotherRefused) {
+    data.write("MailBox.ini", anna("Work", DovecotServer::plainPort(), true));
+    EXPECT_EQ(runManual(), "Work: 3 message(s)");
+    const QString pin = settings.mailbox("Work", MailboxKeys::PortDefaultForCheck).certificatePin;
+    EXPECT_TRUE(pin.startsWith("sha256//")) << pin.toStdString();
+    EXPECT_EQ(runManual(), "Work: 3 message(s)") << "the pinned key again";
+
+    dovecot->useCertificate(DovecotServer::Certificate::SelfSigned);
+    EXPECT_EQ(runManual(), "Work: Connection error");
+    const MailboxEntry refused = settings.mailbox("Work", MailboxKeys::PortDefaultForCheck);
+    EXPECT_EQ(refused.certificatePin, pin);
+    EXPECT_TRUE(refused.certificateRefused);
+
+    QProcess pendrake;
+    pendrake.start(PENDRAKE_BINARY, {"--list", "--data-dir", data.path()});
+    ASSERT_TRUE(pendrake.waitForFinished(60000));
+    EXPECT_TRUE(pendrake.readAllStandardOutput().contains("\"Warning: The server's certificate has changed (Work)\""));
+}
+
 TEST_F(CheckPassDovecotTest, OnlyNewCountsMessagesYoungerThanAnHourAndFutureOnes) {
     data.write("MailBox.ini", mailbox("Dated", dovecot->host(), DovecotServer::plainPort(), "dated", "secret"));
     EXPECT_EQ(runManual(), "Dated: 5 message(s)");

@@ -1,12 +1,22 @@
 #include "app/check_pass.h"
+#include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
+
+using Server = ScriptedPop3Server;
+
+// Greeting, refused CAPA, USER and PASS accepted, then STAT answered with `stat`.
+QList<Server::Step> loggedInWithStat(const QByteArray& stat) {
+    return {Server::send("+OK ready\r\n"), Server::reply("-ERR no CAPA\r\n"), Server::reply("+OK\r\n"),
+            Server::reply("+OK\r\n"), Server::reply(stat)};
+}
 
 // A loopback port that refuses connections: bound once, then released.
 quint16 refusingPort() {
@@ -25,10 +35,15 @@ protected:
         state.lastCheckTime = clock.current.addSecs(-3600);
         CheckPass pass(settings, catalogue, clock, internet);
         pass.processMessages = processMessages;
+        pass.mailboxTimeLimitMs = mailboxTimeLimitMs;
         return pass.run(state, kind);
     }
     void writeMailboxes(const QByteArray& ini) { data.write(QStringLiteral("MailBox.ini"), ini); }
     void writeOptions(const QByteArray& options) { data.write(QStringLiteral("Kestrin.ini"), "[Options]\n" + options); }
+    static QByteArray scriptedMailbox(const QByteArray& name, const Server& server) {
+        return "[" + name + "]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(server.port()) +
+               "\nLogin=user\nPassword=secret\n";
+    }
     static QByteArray refusedMailbox(const QByteArray& name) {
         return "[" + name + "]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(refusingPort()) +
                "\nLogin=user\nPassword=secret\n";
@@ -41,6 +56,7 @@ protected:
     ScriptedInternet internet;
     CheckState state;
     std::function<void()> processMessages;
+    int mailboxTimeLimitMs = 60000;
 };
 
 TEST_F(CheckPassTest, IncompleteMailboxesAreSkippedWithoutALine) {
@@ -81,7 +97,9 @@ TEST_F(CheckPassTest, TheReportKeepsEachMailboxsCountOrReason) {
     EXPECT_EQ(pass.lastReport().mailboxes[0].name, "Work");
     EXPECT_EQ(pass.lastReport().mailboxes[0].failure, "Connection refused");
 
-    internet.answer = false;  // a pass that never reaches the servers keeps the last report
+    // A pass that never reaches the servers (no network, none on this machine) keeps the last report.
+    writeMailboxes("[Work]\nPopServer=pop.example.org\nPort=110\nLogin=user\nPassword=secret\n");
+    internet.answer = false;
     clock.advanceSeconds(60);
     pass.run(state, CheckKind::Manual);
     EXPECT_EQ(started, 1);
@@ -89,10 +107,22 @@ TEST_F(CheckPassTest, TheReportKeepsEachMailboxsCountOrReason) {
 }
 
 TEST_F(CheckPassTest, WithoutAConnectionThePassEndsSilentlyAfterSettingTheLastCheckTime) {
-    writeMailboxes(refusedMailbox("Work"));
+    writeMailboxes("[Work]\nPopServer=pop.example.org\nPort=110\nLogin=user\nPassword=secret\n");
     internet.answer = false;
     EXPECT_FALSE(run(CheckKind::Manual).has_value());
     EXPECT_EQ(state.lastCheckTime, clock.current);
+}
+
+// A server on this machine needs no network: without one, only such mailboxes are asked.
+TEST_F(CheckPassTest, WithoutAConnectionLoopbackServersAreStillAsked) {
+    const QByteArray port = QByteArray::number(refusingPort());
+    writeMailboxes("[Away]\nPopServer=pop.example.org\nPort=110\nLogin=user\nPassword=secret\n"
+                   "[Here]\nPopServer=127.0.0.2\nPort=" + port + "\nLogin=user\nPassword=secret\n"
+                   "[Named]\nPopServer=localhost\nPort=" + port + "\nLogin=user\nPassword=secret\n");
+    internet.answer = false;
+    const auto balloon = run(CheckKind::Manual);
+    ASSERT_TRUE(balloon.has_value());
+    EXPECT_EQ(balloon->text, "Here: Connection error\rNamed: Connection error");
 }
 
 TEST_F(CheckPassTest, AClearedBusyFlagSkipsTheRemainingMailboxes) {
@@ -109,6 +139,44 @@ TEST_F(CheckPassTest, AClearedBusyFlagSkipsTheRemainingMailboxes) {
     EXPECT_TRUE(busyDuringPass);
     EXPECT_EQ(balloon->text, "First: Connection error");
     EXPECT_EQ(mailboxesStarted, 3);
+}
+
+// A count that is none adds no line and nothing to the total, so it cannot
+// hide another mailbox's mail from a scheduled balloon.
+TEST_F(CheckPassTest, InvalidCountHidesNoOtherMail) {
+    Server invalid(loggedInWithStat("+OK -3 0\r\n"));
+    Server valid(loggedInWithStat("+OK 3 120\r\n") + QList{Server::reply("+OK\r\n")});
+    writeMailboxes(scriptedMailbox("Odd", invalid) + scriptedMailbox("Work", valid));
+    const auto balloon = run(CheckKind::Scheduled);
+    ASSERT_TRUE(balloon.has_value());
+    EXPECT_EQ(balloon->text, "Work: 3 message(s)");
+}
+
+// Counting the new messages ends with the mailbox's error line, soon, when the
+// server refuses command after command or keeps its session busy past the limit.
+TEST_F(CheckPassTest, CountingNewMessagesEndsWhenTheServerWillNot) {
+    writeOptions("NewMessages=1\n");
+    const QByteArray header = "+OK\r\nDate: Sat, 14 Mar 2026 08:50:07 +0000\r\n.\r\n";
+    const struct {
+        const char* name;
+        QByteArray stat;
+        Server::Step then;
+    } cases[] = {
+        {"every header refused", "+OK 2147483647 0\r\n", Server::endlessly("-ERR no\r\n")},
+        {"headers past the time limit", "+OK 1000000 0\r\n", Server::endlessly(header)},
+    };
+    mailboxTimeLimitMs = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server(loggedInWithStat(c.stat) + QList{c.then});
+        writeMailboxes(scriptedMailbox("Work", server));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto balloon = run(CheckKind::Manual);
+        EXPECT_LT(elapsed.elapsed(), 10000);
+        ASSERT_TRUE(balloon.has_value());
+        EXPECT_EQ(balloon->text, "Work: Connection error");
+    }
 }
 
 TEST_F(CheckPassTest, SoundPlaysOnlyAnExistingWaveFileWhenSoundIsOn) {

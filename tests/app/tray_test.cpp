@@ -1,4 +1,5 @@
 #include "app/tray_controller.h"
+#include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
 #include "ui/reader/reader_window.h"
 #include "support/test_clock.h"
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -206,6 +208,8 @@ TEST_F(TrayTest, AFirstStartWritesTheAutostartEntryItsOptionsShowAsOn) {
 }
 
 TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {
+    const QByteArray work = "[Work]\nPopServer=127.0.0.1\nPort=1\nLogin=a\nPassword=b\n";
+    data.write(QStringLiteral("MailBox.ini"), "[Away]\nPopServer=pop.example.org\nPort=1\nLogin=a\nPassword=b\n");
     QWidget* shownWindow = nullptr;
     bool busyInside = true;
     whenModalOpens([&](QWidget* window) {
@@ -218,17 +222,21 @@ TEST_F(TrayTest, DoubleClickOpensTheReaderOnlyWithAConnection) {
     EXPECT_EQ(shownWindow, &tray().information());
     EXPECT_EQ(tray().information().messageLabel->text(), "Internet connection not available");
 
-    internet.answer = true;
-    bool readerShown = false;
-    whenModalOpens([&](QWidget* window) {
-        busyInside = tray().busy();
-        readerShown = qobject_cast<ReaderWindow*>(window) != nullptr;
-        window->close();
-    });
-    tray().openReader();
-    EXPECT_TRUE(busyInside);
-    EXPECT_TRUE(readerShown);
-    EXPECT_FALSE(tray().busy());
+    // A mailbox on this machine opens the reader without a network, as a connection does.
+    for (const bool connected : {false, true}) {
+        data.write(QStringLiteral("MailBox.ini"), work);
+        internet.answer = connected;
+        bool readerShown = false;
+        whenModalOpens([&](QWidget* window) {
+            busyInside = tray().busy();
+            readerShown = qobject_cast<ReaderWindow*>(window) != nullptr;
+            window->close();
+        });
+        tray().openReader();
+        EXPECT_TRUE(busyInside);
+        EXPECT_TRUE(readerShown);
+        EXPECT_FALSE(tray().busy());
+    }
 }
 
 }  // namespace
@@ -258,6 +266,31 @@ TEST_F(TrayTest, QuitAndTheUninstallMessageCloseAnOpenWindowAsCancelled) {
         EXPECT_TRUE(closedByQuit);
         EXPECT_FALSE(tray().busy());
         tray().minuteTimer.stop();
+    }
+}
+
+// Quit and the uninstall message while a check waits on a server that never
+// answers: the pass ends at once with its connection closed, not after the
+// server's time-outs, so the program can exit.
+TEST_F(TrayTest, QuitAndTheUninstallMessageEndARunningPassAtOnce) {
+    for (const bool uninstall : {false, true}) {
+        ScriptedPop3Server silent({});
+        data.write(QStringLiteral("MailBox.ini"), "[Work]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(silent.port()) +
+                                                      "\nLogin=a\nPassword=b\n[Home]\nPopServer=127.0.0.1\nPort=1\n"
+                                                      "Login=a\nPassword=b\n");
+        form_.reset();
+        internet.answer = true;
+        QTimer::singleShot(300, qApp, [&] {
+            if (uninstall) tray().onInstanceMessage(SingleInstance::UninstallWord);
+            else tray().quit();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        manualCheck();
+        EXPECT_LT(elapsed.elapsed(), 3000) << "the read time-out is 30 s";
+        EXPECT_FALSE(tray().busy());
+        EXPECT_EQ(silent.receivedWhenDone(), QStringList()) << "closed without QUIT";
+        resetAfterQuit();
     }
 }
 

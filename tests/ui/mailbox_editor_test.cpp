@@ -116,6 +116,39 @@ TEST(MailboxEditor, ChangingAStoredMailboxAsksFirstAndNoWritesNothing) {
     EXPECT_EQ(editor.settings.mailbox("Work", 0).popServer, "new.example.org");
 }
 
+// The pinned certificate key is dropped when the server, port or SSL setting
+// changes, and, after a certificate was refused, by saving the mailbox as it
+// is: that is how the user trusts the new one. The report says so.
+TEST(MailboxEditor, SavingForgetsThePinnedCertificateWhenItNoLongerFits) {
+    const QString changed = "Parameters for this mailbox have been changed!";
+    const QString forgotten =
+        changed + u'\r' + "The server's saved certificate was forgotten: the next connection trusts the one it shows.";
+    const struct {
+        const char* name;
+        QByteArray refused;  // the refusal key as stored, if any
+        QString server, port;
+        bool ssl;
+        QString report;
+    } cases[] = {
+        {"nothing changed", "", "pop.example.org", "1995", true, changed},
+        {"another server", "", "mail.example.org", "1995", true, forgotten},
+        {"another port", "", "pop.example.org", "2995", true, forgotten},
+        {"SSL off", "", "pop.example.org", "1995", false, forgotten},
+        {"unchanged after a refusal", "CertificateRefused=1\n", "pop.example.org", "1995", true, forgotten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor("[Work]\nPopServer=pop.example.org\nPort=1995\nLogin=me\nPassword=pw\nSSL=1\n"
+                      "CertificatePin=sha256//pinned=\n" + c.refused);
+        editor.fill("Work", c.server, c.port, "me", "new password", c.ssl);
+        EXPECT_EQ(editor.save({Yes, Ok}).value(1), c.report);
+        const MailboxEntry stored = editor.settings.mailbox("Work", 0);
+        EXPECT_EQ(stored.certificatePin, c.report == changed ? "sha256//pinned=" : "");
+        EXPECT_FALSE(stored.certificateRefused);
+        EXPECT_EQ(stored.password, "new password");
+    }
+}
+
 TEST(MailboxEditor, DeleteAsksAndOnlyFindsStoredNames) {
     Editor editor("[Work]\nPopServer=w\nLogin=a\nPassword=b\n[Home]\nPopServer=h\nLogin=c\nPassword=d\n");
     editor.form.nameBox->setEditText("Typed only");

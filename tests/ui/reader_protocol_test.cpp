@@ -96,17 +96,33 @@ TEST_F(ReaderProtocolTest, RefusedStatClosesTheSessionBeforeTheNextMailbox) {
               QStringList({"09:00:00 Home: Connected", "Warning: mailbox locked (Home)", "09:00:00 Home: Disconnected"}));
 }
 
-// A STAT reply without its size fails outside the network family: the pass
-// reports it, leaves the session without QUIT and returns to idle.
-TEST_F(ReaderProtocolTest, ErrorOutsideTheNetworkFamilyEndsThePassWithAWarning) {
-    Server server(kLogin + QList{Server::reply("+OK 3\r\n")});
+// A count that is none (here negative) is reported like a refused reply: the
+// session ends with QUIT and nothing is added to the totals.
+TEST_F(ReaderProtocolTest, InvalidStatCountIsReportedAndTheSessionEndsWithQuit) {
+    Server server(kLogin + QList{Server::reply("+OK -3 100\r\n"), kOk});
     pointAt(server);
-    ListingPass(context).run();
-    EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT"}));
-    ASSERT_EQ(log.size(), 2);
-    EXPECT_EQ(log[1], "Warning: '' is not a valid integer value");
-    EXPECT_FALSE(state.reading);
+    const ListingTotals totals = ListingPass(context).run();
+    EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT", "QUIT"}));
+    EXPECT_EQ(log, QStringList({"09:00:00 Home: Connected", "Warning: Invalid reply: '-3' is not a valid integer value (Home)",
+                                "09:00:00 Home: Disconnected"}));
+    EXPECT_EQ(totals.messages, 0);
     EXPECT_EQ(state.mode, ReaderMode::Idle);
+}
+
+// A huge mailbox whose server refuses every LIST costs 20 commands, not one per message.
+TEST_F(ReaderProtocolTest, TwentyRefusalsInARowEndTheMailboxWithAWarning) {
+    Server server(kLogin + QList{Server::reply("+OK 2147483647 0\r\n"), Server::endlessly("-ERR no\r\n")});
+    pointAt(server);
+    const ListingTotals totals = ListingPass(context).run();
+    QStringList expectedCommands = kLoginCommands + QStringList{"STAT"};
+    QStringList expectedLog{"09:00:00 Home: Connected", "09:00:00 Home: Check for new messages"};
+    for (int n = 1; n <= 20; ++n) {
+        expectedCommands << QStringLiteral("LIST %1").arg(n);
+        expectedLog << (n < 20 ? "Warning: no (Home)" : "Warning: The server refused 20 commands in a row (Home)");
+    }
+    EXPECT_EQ(server.receivedWhenDone(), expectedCommands + QStringList{"QUIT"});
+    EXPECT_EQ(log, expectedLog + QStringList{"09:00:00 Home: Disconnected"});
+    EXPECT_EQ(totals.messages, 2147483647);
 }
 
 TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {

@@ -133,19 +133,28 @@ void MailboxEditor::save() {
     if (const QString refusal = saveRefusal(port); !refusal.isEmpty()) return information_.showMessage(refusal, this);
     if (!isNew && !confirmation_.ask(catalogue_.text(Texts::Mailbox::Question1), this)) return;
 
+    const MailboxEntry stored = settings_.mailbox(name, MailboxKeys::PortDefaultForReader);
     IniFile& mailboxes = settings_.mailboxes();
+    bool certificateForgotten = false;
     try {
         mailboxes.writeString(name, MailboxKeys::PopServer, serverField->text());
         mailboxes.writeInteger(name, MailboxKeys::Port, port);
         mailboxes.writeString(name, MailboxKeys::Login, loginField->text());
         mailboxes.writeString(name, MailboxKeys::Password, passwordField->text());
         mailboxes.writeBool(name, MailboxKeys::SSL, sslBox->isChecked());
+        // Another server, port or way in shows another certificate; saving after
+        // a certificate was refused is how the user trusts the new one.
+        const bool otherServer = stored.popServer != serverField->text() || stored.port != port ||
+                                 stored.ssl != sslBox->isChecked();
+        if (!isNew && (otherServer || stored.certificateRefused)) certificateForgotten = settings_.forgetCertificate(name);
         mailboxes.flush();
     } catch (const IniFileError& error) {
         return showErrorReport(this, error.message());
     }
     prepareForShowing();
-    inform(isNew ? Texts::Mailbox::Report1 : Texts::Mailbox::Report2);
+    QString report = catalogue_.text(isNew ? Texts::Mailbox::Report1 : Texts::Mailbox::Report2);
+    if (certificateForgotten) report += u'\r' + catalogue_.text(Texts::Mailbox::Report4);
+    information_.showMessage(report, this);
 }
 
 void MailboxEditor::deleteMailbox() {

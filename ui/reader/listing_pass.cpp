@@ -66,28 +66,31 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
 
     logEvent(name, QStringLiteral("Check for new messages"));
     totals.messages += count;
-    bool stop = false;
-    for (int number = 1; number <= count; ++number) {
+    for (qint64 number = 1; number <= count; ++number) {
         processMessages();
-        if (!state_.reading || stop) continue;
-        qint64 size = 0;
-        attempt(name, [&] { size = client.messageSize(number); });
-        processMessages();
-        if (!state_.reading || state_.error) continue;
-        totals.bytes += size;
-
-        connection.message.clear();
-        attempt(name, [&] { client.retrieveHeader(number, connection.message); });
-        processMessages();
-        if (!state_.reading || state_.error) continue;
-        if (tooFarFromNow(connection.message.date)) {
-            stop = true;
-            continue;
-        }
-        const ReaderRow row = rowFor(connection, name, number, size);
-        if (rowListed) rowListed(row);
+        if (!state_.reading || !listMessage(connection, name, int(number), totals)) break;
     }
     closeMailbox(connection, name);
+}
+
+bool ListingPass::listMessage(MailboxConnection& connection, const QString& name, int number,
+                              ListingTotals& totals) {
+    Pop3Client& client = connection.client;
+    qint64 size = 0;
+    attempt(name, [&] { size = client.messageSize(number); });
+    processMessages();
+    if (!state_.reading) return false;
+    if (state_.error) return client.sessionUsable();
+    totals.bytes += size;
+
+    connection.message.clear();
+    attempt(name, [&] { client.retrieveHeader(number, connection.message); });
+    processMessages();
+    if (!state_.reading) return false;
+    if (state_.error) return client.sessionUsable();
+    if (tooFarFromNow(connection.message.date)) return false;
+    if (rowListed) rowListed(rowFor(connection, name, number, size));
+    return true;
 }
 
 bool ListingPass::tooFarFromNow(const QDateTime& date) const {

@@ -25,6 +25,10 @@ public:
 
 private:
     void listMailbox(MailboxConnection& connection, const QString& name, ListingTotals& totals);
+    // LIST and TOP for one message, and its row. False when nothing more of the
+    // mailbox is to be listed: cancelled, stopped by the only-new rule, or the
+    // session cannot go on; nothing is sent for the numbers after it.
+    bool listMessage(MailboxConnection& connection, const QString& name, int number, ListingTotals& totals);
     // Whether the only-new rule stops the mailbox at this message date.
     bool tooFarFromNow(const QDateTime& date) const;
     ReaderRow rowFor(MailboxConnection& connection, const QString& name, int number, qint64 size) const;

@@ -7,7 +7,7 @@ constexpr int ConnectTimeoutMs = 15000;
 constexpr int ReadTimeoutMs = 30000;
 }  // namespace
 
-MailboxConnection::MailboxConnection() {
+MailboxConnection::MailboxConnection(SettingsStore& settings) : settings_(settings) {
     client.setConnectTimeout(ConnectTimeoutMs);
     client.setReadTimeout(ReadTimeoutMs);
     transport.options = TlsOptions::forMailboxes();
@@ -21,6 +21,23 @@ void MailboxConnection::configure(const MailboxEntry& mailbox) {
     client.setPassword(mailbox.password);
     client.setTransport(mailbox.ssl ? &transport : nullptr);
     client.setTlsMode(Pop3Client::tlsModeForMailbox(mailbox.ssl, quint16(mailbox.port)));
+    client.setCertificatePin(mailbox.certificatePin);
+    client.certificateJudged = [this, mailbox](CertificateTrust trust, const QString& keyPin) {
+        rememberCertificate(mailbox, trust, keyPin);
+    };
+}
+
+void MailboxConnection::rememberCertificate(const MailboxEntry& mailbox, CertificateTrust trust,
+                                            const QString& keyPin) {
+    try {
+        if (trust == CertificateTrust::PinnedNow) settings_.pinCertificate(mailbox.name, keyPin);
+        // The refusal lets the mailbox editor offer to trust the new certificate.
+        else if (trust == CertificateTrust::Refused) settings_.setCertificateRefused(mailbox.name, true);
+        else if (mailbox.certificateRefused) settings_.setCertificateRefused(mailbox.name, false);
+    } catch (const IniFileError& error) {
+        // The session goes on as judged; the next one judges again.
+        qWarning("%s", error.what());
+    }
 }
 
 bool MailboxConnection::close() {

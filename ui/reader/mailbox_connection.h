@@ -5,14 +5,17 @@
 #include "mail/tls_transport.h"
 #include "settings/settings_store.h"
 
-// The client, TLS transport and message object of one reader pass.
+// The client, TLS transport and message object of one pass over the mailboxes.
 class MailboxConnection {
 public:
-    MailboxConnection();
+    // `settings` keeps what each connection learns of its server's certificate.
+    explicit MailboxConnection(SettingsStore& settings);
 
-    // Points the client at a mailbox: server, port, login, password, and the
-    // TLS transport when the mailbox has SSL on. Whatever the previous mailbox
-    // left behind (an open connection, a TLS mode) is forgotten first.
+    // Points the client at a mailbox: server, port, login, password, the TLS
+    // transport when the mailbox has SSL on, and its certificate pin. Whatever
+    // the previous mailbox left behind (an open connection, a TLS mode) is
+    // forgotten first. The next connect pins a certificate trusted on first
+    // use and records a refused one with the mailbox.
     void configure(const MailboxEntry& mailbox);
 
     // Ends the session with QUIT when it is still open and detaches the TLS
@@ -26,4 +29,9 @@ public:
     Pop3Client client;
     TlsTransport transport;
     MailMessage message;
+
+private:
+    void rememberCertificate(const MailboxEntry& mailbox, CertificateTrust trust, const QString& keyPin);
+
+    SettingsStore& settings_;
 };

@@ -40,7 +40,7 @@ bool ReaderPass::attempt(const QString& mailbox, const std::function<void()>& st
 void ReaderPass::runWithConnection(ReaderMode mode, const std::function<void(MailboxConnection&)>& pass) {
     state_.mode = mode;
     state_.reading = true;
-    connection_ = std::make_unique<MailboxConnection>();
+    connection_ = std::make_unique<MailboxConnection>(context_.settings);
     try {
         pass(*connection_);
     } catch (const std::exception& e) {

@@ -35,7 +35,7 @@ struct ReaderRow {
 // Where a pass gets its settings, texts and time, and where it reports to.
 // The window shows what it reports; the command line prints it; tests read it.
 struct ReaderContext {
-    const SettingsStore& settings;
+    SettingsStore& settings;  // the passes also keep what they learn of certificates
     const LanguageCatalogue& catalogue;
     std::function<QDateTime()> now;
     ReaderState& state;

@@ -73,7 +73,7 @@ public:
 
 }  // namespace
 
-ReaderWindow::ReaderWindow(const SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
+ReaderWindow::ReaderWindow(SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
                            InformationDialog& information, ConfirmationDialog& confirmation)
     : messageList(new QTreeWidget(this)),
       statusLine(new QLabel),

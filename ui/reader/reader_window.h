@@ -33,7 +33,7 @@ class ConfirmationDialog;
 class ReaderWindow : public QDialog {
     Q_OBJECT
 public:
-    ReaderWindow(const SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
+    ReaderWindow(SettingsStore& settings, const LanguageCatalogue& catalogue, std::function<QDateTime()> now,
                  InformationDialog& information, ConfirmationDialog& confirmation);
     ~ReaderWindow() override;
 
