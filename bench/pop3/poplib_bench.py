@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The baseline: Python's poplib doing what pop3_bench times, printing the
-median milliseconds of each case as JSON. Certificates are not verified, as
-in Pendrake.
+median milliseconds of each case as JSON. Like Pendrake it reads the default
+trust store once; it then accepts the test server's self-signed certificate
+without a check, where Pendrake verifies it and compares its key pin.
 
 usage: poplib_bench.py HOST USER PASSWORD LIST_USER CHECK_RUNS LIST_RUNS
 """
@@ -14,7 +15,9 @@ import time
 
 host, user, password, list_user = sys.argv[1:5]
 check_runs, list_runs = int(sys.argv[5]), int(sys.argv[6])
-context = ssl._create_unverified_context()
+context = ssl.create_default_context()
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
 
 
 def open_session(mode, login, secret):
