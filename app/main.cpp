@@ -53,7 +53,8 @@ int runTray(int argc, char** argv, const CommandLine& line) {
     QApplication application(argc, argv);
     SingleInstance instance;
     if (!instance.listen())
-        QTextStream(stderr) << "Pendrake: no private folder for the instance channel; a second start will not find this one\n";
+        QTextStream(stderr)
+            << "Pendrake: no private folder for the instance channel; a second start will not find this one\n";
     applyVisualStyle(application, VisualStyleName);
     application.setApplicationName(ApplicationTitle);
     application.setApplicationDisplayName(ApplicationTitle);

@@ -88,7 +88,8 @@ void Pop3Client::connect() {
         readReply();
         if (lastReply_.status != kOK) throw ReplyError(lastReply_.formattedText());
         capabilities_.clear();
-        if (sendCommand(QStringLiteral("CAPA")) == kOK) transport()->capture(capabilities_, kMaxReplyLines, kMaxReplyBytes);
+        if (sendCommand(QStringLiteral("CAPA")) == kOK)
+            transport()->capture(capabilities_, kMaxReplyLines, kMaxReplyBytes);
         login();
     } catch (...) {
         disconnect(false);
@@ -124,10 +125,10 @@ void Pop3Client::login() {
 
 void Pop3Client::judgeCertificate() {
     const ServerCertificate& certificate = tlsTransport()->serverCertificate();
-    const CertificateTrust trust = certificate.verified              ? CertificateTrust::Verified
-                                   : certificatePin_.isEmpty()         ? CertificateTrust::PinnedNow
+    const CertificateTrust trust = certificate.verified                  ? CertificateTrust::Verified
+                                   : certificatePin_.isEmpty()             ? CertificateTrust::PinnedNow
                                    : certificate.keyPin == certificatePin_ ? CertificateTrust::PinMatched
-                                                                        : CertificateTrust::Refused;
+                                                                           : CertificateTrust::Refused;
     if (certificateJudged) certificateJudged(trust, certificate.keyPin);
     if (trust != CertificateTrust::Refused) return;
     quitQuietly();
@@ -237,7 +238,8 @@ bool Pop3Client::retrieve(int number, MailMessage& msg) {
     if (hasBody) {
         ConnectionResponseLines body(*transport());
         readMessageBody(msg, body);
-        body.drain(std::numeric_limits<qsizetype>::max());  // keeps the next reply in step whatever the body reader left
+        // Keeps the next reply in step whatever the body reader left.
+        body.drain(std::numeric_limits<qsizetype>::max());
     }
     return true;
 }

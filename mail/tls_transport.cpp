@@ -53,8 +53,7 @@ QString publicKeyPin(X509* certificate) {
     unsigned char* der = nullptr;
     const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
     if (length <= 0) return {};
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayView(der, length), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(der, length), QCryptographicHash::Sha256);
     OPENSSL_free(der);
     return QStringLiteral("sha256//") + QString::fromLatin1(digest.toBase64());
 }
@@ -141,8 +140,9 @@ void TlsTransport::startTls() {
     if (!session_) throw TlsSessionError();
     if (SSL_set_ex_data(session_, 0, this) != 1) raiseStepFailure<TlsDataBindingError>(session_, 0);
     if (SSL_set_fd(session_, socket()) != 1) raiseStepFailure<TlsSocketBindingError>(session_, 0);
-    const QByteArray name = isAddressLiteral(host) ? host.toLatin1() : QUrl::toAce(host);
-    if (isAddressLiteral(host)) {
+    const bool address = isAddressLiteral(host);
+    const QByteArray name = address ? host.toLatin1() : QUrl::toAce(host);
+    if (address) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session_), name.constData());
     } else {
         SSL_set_tlsext_host_name(session_, name.constData());
@@ -155,8 +155,10 @@ void TlsTransport::startTls() {
         const int result = SSL_connect(session_);
         if (result == 1) break;
         const int kind = SSL_get_error(session_, result);
-        if (kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE) raiseStepFailure<TlsConnectError>(session_, result);
-        if (!waitForSocket(kind == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, INT_MAX)) raiseSocketError(WsaTimedOut);
+        if (kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE)
+            raiseStepFailure<TlsConnectError>(session_, result);
+        if (!waitForSocket(kind == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, INT_MAX))
+            raiseSocketError(WsaTimedOut);
     }
     examineCertificate();
     passThrough_ = false;

@@ -64,8 +64,8 @@ inline constexpr CatalogueText Question2{"Mailbox", "Question2", "Are you sure y
 inline constexpr CatalogueText Report1{"Mailbox", "Report1", "New mailbox has been successfully added!"};
 inline constexpr CatalogueText Report2{"Mailbox", "Report2", "Parameters for this mailbox have been changed!"};
 inline constexpr CatalogueText Report3{"Mailbox", "Report3", "This mail box has been deleted!"};
-inline constexpr CatalogueText Report4{"Mailbox", "Report4",
-                                       "The server's saved certificate was forgotten: the next connection trusts the one it shows."};
+inline constexpr CatalogueText Report4{
+    "Mailbox", "Report4", "The server's saved certificate was forgotten: the next connection trusts the one it shows."};
 }  // namespace Mailbox
 
 namespace Options {

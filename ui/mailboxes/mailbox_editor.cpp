@@ -146,7 +146,8 @@ void MailboxEditor::save() {
         // a certificate was refused is how the user trusts the new one.
         const bool otherServer = stored.popServer != serverField->text() || stored.port != port ||
                                  stored.ssl != sslBox->isChecked();
-        if (!isNew && (otherServer || stored.certificateRefused)) certificateForgotten = settings_.forgetCertificate(name);
+        if (!isNew && (otherServer || stored.certificateRefused))
+            certificateForgotten = settings_.forgetCertificate(name);
         mailboxes.flush();
     } catch (const IniFileError& error) {
         return showErrorReport(this, error.message());
