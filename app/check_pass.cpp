@@ -56,7 +56,7 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
     if (!online && !anyMailboxOnLoopback(settings_, state.mailboxList)) return std::nullopt;
 
     QString text;
-    int total = 0;
+    qint64 total = 0;  // two servers may each claim 2^31-1 messages
     report_ = CheckReport{now, {}};
     {
         MailboxConnection connection(settings_);
@@ -86,7 +86,7 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
 }
 
 std::optional<QString> CheckPass::checkMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
-                                               int& total) {
+                                               qint64& total) {
     MailboxCheck check{mailbox.name, 0, {}};
     const std::optional<QString> line = countMailbox(connection, mailbox, check);
     report_.mailboxes.append(check);

@@ -73,7 +73,7 @@ private:
     // the file exists and its extension is ".wav" in any letter case.
     QString soundToPlay() const;
     // The mailbox's balloon line, or none when it adds no line; adds its count to `total`.
-    std::optional<QString> checkMailbox(MailboxConnection& connection, const MailboxEntry& mailbox, int& total);
+    std::optional<QString> checkMailbox(MailboxConnection& connection, const MailboxEntry& mailbox, qint64& total);
     std::optional<QString> countMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
                                         MailboxCheck& check);
     // The messages of the last hour; fails when the session cannot go on to the last message.

@@ -142,14 +142,23 @@ TEST_F(CheckPassTest, AClearedBusyFlagSkipsTheRemainingMailboxes) {
 }
 
 // A count that is none adds no line and nothing to the total, so it cannot
-// hide another mailbox's mail from a scheduled balloon.
-TEST_F(CheckPassTest, InvalidCountHidesNoOtherMail) {
+// hide another mailbox's mail from a scheduled balloon; the largest counts
+// add up without overflowing.
+TEST_F(CheckPassTest, CountsAddUpAndAnInvalidOneHidesNoOtherMail) {
+    const QList<Server::Step> quit{Server::reply("+OK\r\n")};
     Server invalid(loggedInWithStat("+OK -3 0\r\n"));
-    Server valid(loggedInWithStat("+OK 3 120\r\n") + QList{Server::reply("+OK\r\n")});
+    Server valid(loggedInWithStat("+OK 3 120\r\n") + quit);
     writeMailboxes(scriptedMailbox("Odd", invalid) + scriptedMailbox("Work", valid));
-    const auto balloon = run(CheckKind::Scheduled);
+    auto balloon = run(CheckKind::Scheduled);
     ASSERT_TRUE(balloon.has_value());
     EXPECT_EQ(balloon->text, "Work: 3 message(s)");
+
+    Server huge(loggedInWithStat("+OK 2147483647 0\r\n") + quit);
+    Server larger(loggedInWithStat("+OK 2147483647 0\r\n") + quit);
+    writeMailboxes(scriptedMailbox("Huge", huge) + scriptedMailbox("Larger", larger));
+    balloon = run(CheckKind::Scheduled);
+    ASSERT_TRUE(balloon.has_value());
+    EXPECT_EQ(balloon->text, "Huge: 2147483647 message(s)\rLarger: 2147483647 message(s)");
 }
 
 // Counting the new messages ends with the mailbox's error line, soon, when the
