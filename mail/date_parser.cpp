@@ -29,14 +29,15 @@ struct ZoneName {
     const char* offset;
 };
 
-// Searched in order, first match wins: a name listed twice always gives its first offset.
+// Searched in order, first match wins: a name listed twice (WST) gives its
+// first offset. The names that RFC 5322 (section 4.3) defines have its
+// offsets, so the US zones are never read as Australian ones.
 constexpr ZoneName Zones[] = {
     {"A", "+0100"},     {"ACDT", "+1030"}, {"ACST", "+0930"}, {"ADT", "-0300"},  {"AEDT", "+1100"}, {"AEST", "+1000"},
     {"AKDT", "-0800"},  {"AKST", "-0900"}, {"AST", "-0400"},  {"AWDT", "+0900"}, {"AWST", "+0800"}, {"B", "+0200"},
-    {"BST", "+0100"},   {"C", "+0300"},    {"CDT", "+1030"},  {"CDT", "-0500"},  {"CEDT", "+0200"}, {"CEST", "+0200"},
-    {"CET", "+0100"},   {"CST", "+1030"},  {"CST", "+0930"},  {"CST", "-0600"},  {"CXT", "+0700"},  {"D", "+0400"},
-    {"E", "+0500"},     {"EDT", "+1100"},  {"EDT", "-0400"},  {"EEDT", "+0300"}, {"EEST", "+0300"}, {"EET", "+0200"},
-    {"EST", "+1100"},   {"EST", "+1000"},  {"EST", "-0500"},  {"F", "+0600"},    {"G", "+0700"},    {"GMT", "+0000"},
+    {"BST", "+0100"},   {"C", "+0300"},    {"CDT", "-0500"},  {"CEDT", "+0200"}, {"CEST", "+0200"}, {"CET", "+0100"},
+    {"CST", "-0600"},   {"CXT", "+0700"},  {"D", "+0400"},    {"E", "+0500"},    {"EDT", "-0400"},  {"EEDT", "+0300"},
+    {"EEST", "+0300"},  {"EET", "+0200"},  {"EST", "-0500"},  {"F", "+0600"},    {"G", "+0700"},    {"GMT", "+0000"},
     {"H", "+0800"},     {"HAA", "-0300"},  {"HAC", "-0500"},  {"HADT", "-0900"}, {"HAE", "-0400"},  {"HAP", "-0700"},
     {"HAR", "-0600"},   {"HAST", "-1000"}, {"HAT", "-0230"},  {"HAY", "-0800"},  {"HNA", "-0400"},  {"HNC", "-0600"},
     {"HNE", "-0500"},   {"HNP", "-0800"},  {"HNR", "-0700"},  {"HNT", "-0330"},  {"HNY", "-0900"},  {"I", "+0900"},

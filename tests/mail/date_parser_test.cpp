@@ -49,8 +49,9 @@ TEST_F(MailDate, ReadsTheWrittenFormsAndMovesThemToLocalTime) {
         {"Tue, 3 Jul 2018 12:30:00 AM", "2018-07-03 02:30:00.000"},
         {"Tue, 3 Jul 2018 12:30:00 PM", "2018-07-03 14:30:00.000"},
         {"Tue, 3 Jul 2018 10:30:00 +0100 (W. Europe Standard Time)", "2018-07-03 01:00:00.000"},
-        {"Tue, 3 Jul 2018 14:05:00 EST", "2018-07-03 05:05:00.000"},
-        {"Tue, 3 Jul 2018 14:05:00 cdt", "2018-07-03 05:35:00.000"},
+        {"Tue, 3 Jul 2018 14:05:00 EST", "2018-07-03 21:05:00.000"},
+        {"Tue, 3 Jul 2018 14:05:00 cdt", "2018-07-03 21:05:00.000"},
+        {"Mon, 6 Jan 2020 15:02:19 EST", "2020-01-06 22:02:19.000"},
         {"Tue, 3 Jul 2018 14:05:00 -0500 (EST)", "2018-07-03 21:05:00.000"},
         {"Tue, 3 Jul 2018 14:05:00 XYZ", "2018-07-03 16:05:00.000"},
         {"Tue, 3 Jul 2018 14:05:00 +05:30", "2018-07-03 10:35:00.000"},
@@ -99,12 +100,16 @@ TEST_F(MailDate, UnreadableOrInvalidValuesGiveTheEmptyDate) {
     EXPECT_EQ(mailDateToLocal(""), emptyDate());
 }
 
-TEST_F(MailDate, ZoneTableFirstMatchWinsAndUnknownNamesAreZero) {
+// The names RFC 5322 (section 4.3) defines take its offsets; of the other
+// names in the table, the first row wins.
+TEST_F(MailDate, ZoneNamesOfRfc5322TakeItsOffsetsAndUnknownNamesAreZero) {
     struct Case {
         const char* zone;
         int minutes;
     } cases[] = {
-        {"CDT", 630},  {"CST", 630},    {"EDT", 660},   {"EST", 660},       {"WST", 540},      {"hat", -150},
+        {"UT", 0},     {"GMT", 0},      {"EST", -300},  {"EDT", -240},      {"CST", -360},     {"CDT", -300},
+        {"MST", -420}, {"MDT", -360},   {"PST", -480},  {"PDT", -420},      {"est", -300},     {"A", 60},
+        {"WST", 540},  {"hat", -150},
         {"NFT", 690},  {"Z", 0},        {"UTC", 0},     {"MEHSZ", 180},     {"Y", -720},       {"XYZ", 0},
         {"", 0},       {"-0000", 0},    {"-05:30", -330}, {"+05:3", 0},     {"+05:300", 0},    {"+0x12", 0},
         {"  +0100 (CET)", 60}, {"+01000", 0}, {"-", 0},  {"+-100", 0},
