@@ -3,6 +3,7 @@
 #include "app/message_json.h"
 #include "mail/message_body.h"
 #include "mail/stream_response_lines.h"
+#include "mail/undeclared_text.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -11,13 +12,13 @@
 
 namespace {
 
-// The header as it comes off the wire: 7-bit lines up to the first empty
-// one. True when that empty line was there, so a body follows.
+// The header as it comes off the wire: lines up to the first empty one,
+// read as undeclared text. True when that empty line was there, so a body follows.
 bool readHeader(ResponseLines& lines, MailMessage& msg) {
     QByteArray line;
     while (lines.readLine(line, ResponseLines::LineMode::Text)) {
         if (line.isEmpty()) return true;
-        msg.headers.append(bytesAs7Bit(line));
+        msg.headers.append(undeclaredText(line));
     }
     return false;
 }

@@ -2,6 +2,7 @@
 #include "mail/message_body.h"
 #include "mail/reader_text.h"
 #include "mail/stream_response_lines.h"
+#include "mail/undeclared_text.h"
 
 #include <QBuffer>
 #include <cstddef>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (line.isEmpty())
                 bodyFollows = true;
             else
-                msg.headers.append(bytesAs7Bit(line));
+                msg.headers.append(undeclaredText(line));
         }
         msg.parseHeaders();
         if (bodyFollows) readMessageBody(msg, lines);

@@ -1,13 +1,8 @@
 #include "mail/charsets.h"
 
+#include "mail/charset_decoder.h"
 #include "mail/response_lines.h"
 #include "mail/text_rules.h"
-
-#include <unicode/ucnv.h>
-
-#include <cerrno>
-#include <iconv.h>
-#include <memory>
 
 namespace {
 
@@ -47,95 +42,18 @@ constexpr CodePageConverter NamedConverters[] = {
     {51936, Kind::Icu, "EUC-CN"},       {52936, Kind::Icu, "HZ"},           {65000, Kind::Icu, "UTF-7"},
 };
 
-using IcuConverter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+// Whether the platform has the converter: a code page it cannot convert reads as ISO-8859-1.
+bool available(const CharsetConverter& converter) { return !CharsetDecoder(converter).failed(); }
 
-IcuConverter openIcu(const QByteArray& name) {
-    UErrorCode error = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(name.constData(), &error);
-    if (U_FAILURE(error)) {
-        if (converter) ucnv_close(converter);
-        converter = nullptr;
-    }
-    return IcuConverter(converter, &ucnv_close);
-}
-
-iconv_t openIconv(const QByteArray& name) { return iconv_open("UTF-16LE", name.constData()); }
-
-bool available(const CharsetConverter& converter) {
-    switch (converter.kind()) {
-    case Kind::Icu: return openIcu(converter.name()) != nullptr;
-    case Kind::Iconv: {
-        const iconv_t handle = openIconv(converter.name());
-        if (handle == iconv_t(-1)) return false;
-        iconv_close(handle);
-        return true;
-    }
-    default: return true;
-    }
-}
-
-std::optional<QString> convertWithIcu(const QByteArray& name, const QByteArray& bytes) {
-    const IcuConverter converter = openIcu(name);
-    if (!converter) return std::nullopt;
-    // Every converter here yields at most two UTF-16 units per byte, plus what a flush adds.
-    QString text(bytes.size() * 2 + 4, Qt::Uninitialized);
-    UErrorCode error = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                                         bytes.constData(), int32_t(bytes.size()), &error);
-    if (error == U_BUFFER_OVERFLOW_ERROR) {
-        text.resize(length);
-        error = U_ZERO_ERROR;
-        ucnv_resetToUnicode(converter.get());
-        ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()), bytes.constData(),
-                      int32_t(bytes.size()), &error);
-        if (error == U_STRING_NOT_TERMINATED_WARNING) error = U_ZERO_ERROR;
-    }
-    if (U_FAILURE(error)) return std::nullopt;
-    text.resize(length);
-    return text;
-}
-
-// A byte sequence iconv cannot read becomes U+FFFD and the scan goes on after its first byte.
-std::optional<QString> convertWithIconv(const QByteArray& name, const QByteArray& bytes) {
-    const iconv_t handle = openIconv(name);
-    if (handle == iconv_t(-1)) return std::nullopt;
-    QString text;
-    QByteArray input = bytes;
-    char* in = input.data();
-    size_t inLeft = size_t(input.size());
-    char16_t buffer[1024];
-    bool failed = false;
-    while (true) {
-        char* out = reinterpret_cast<char*>(buffer);
-        size_t outLeft = sizeof buffer;
-        const size_t result = inLeft > 0 ? iconv(handle, &in, &inLeft, &out, &outLeft)
-                                         : iconv(handle, nullptr, nullptr, &out, &outLeft);
-        const int error = errno;
-        text.append(reinterpret_cast<const QChar*>(buffer), (sizeof buffer - outLeft) / sizeof(char16_t));
-        if (result != size_t(-1)) {
-            if (inLeft == 0 && in != nullptr) {
-                in = nullptr;  // the flush comes next
-                continue;
-            }
-            break;
-        }
-        if (error == E2BIG) continue;
-        if (error == EILSEQ) {
-            text += QChar(0xFFFD);
-            ++in;
-            --inLeft;
-            continue;
-        }
-        if (error == EINVAL) {  // an incomplete sequence at the end
-            text += QChar(0xFFFD);
-            break;
-        }
-        failed = true;
-        break;
-    }
-    iconv_close(handle);
-    if (failed) return std::nullopt;
-    return text;
+// The converter of a code page, or none when nothing here converts it.
+std::optional<CharsetConverter> servedConverter(int codePage) {
+    if (codePage == 20127) return CharsetConverter(Kind::Ascii, {});
+    if (codePage == 65001) return CharsetConverter(Kind::Utf8, {});
+    CharsetConverter converter(Kind::Icu, "windows-" + QByteArray::number(codePage));
+    for (const CodePageConverter& named : NamedConverters)
+        if (named.codePage == codePage) converter = CharsetConverter(named.kind, named.name);
+    if (!available(converter)) return std::nullopt;
+    return converter;
 }
 
 }  // namespace
@@ -147,30 +65,27 @@ int charsetCodePage(QStringView name) {
 }
 
 std::optional<QString> CharsetConverter::convert(const QByteArray& bytes) const {
-    switch (kind_) {
-    case Kind::Latin1: return QString::fromLatin1(bytes);
-    case Kind::Ascii: return bytesAs7Bit(bytes);
-    case Kind::Utf8: return QString::fromUtf8(bytes);
-    case Kind::Icu: return convertWithIcu(name_, bytes);
-    case Kind::Iconv: return convertWithIconv(name_, bytes);
-    }
-    return std::nullopt;
+    CharsetDecoder decoder(*this);
+    QString text;
+    decoder.decode(bytes, text);
+    decoder.finish(text);
+    if (decoder.failed()) return std::nullopt;
+    return text;
 }
 
 std::optional<QString> CharsetConverter::convertByteText(const QString& byteText) const {
     return convert(byteTextToBytes(byteText));
 }
 
-CharsetConverter converterForCodePage(int codePage) {
-    if (codePage == 20127) return {Kind::Ascii, {}};
-    if (codePage == 65001) return {Kind::Utf8, {}};
-    CharsetConverter converter(Kind::Icu, "windows-" + QByteArray::number(codePage));
-    for (const CodePageConverter& named : NamedConverters)
-        if (named.codePage == codePage) converter = CharsetConverter(named.kind, named.name);
-    return available(converter) ? converter : CharsetConverter();
-}
+CharsetConverter converterForCodePage(int codePage) { return servedConverter(codePage).value_or(CharsetConverter()); }
 
 CharsetConverter resolveCharset(const QString& name) {
     const int codePage = name.isEmpty() ? 0 : charsetCodePage(name);
     return codePage == 0 ? CharsetConverter() : converterForCodePage(codePage);
+}
+
+CharsetConverter resolveTextCharset(const QString& name) {
+    const int codePage = name.isEmpty() ? 0 : charsetCodePage(name);
+    const std::optional<CharsetConverter> served = codePage == 0 || codePage == 20127 ? std::nullopt : servedConverter(codePage);
+    return served.value_or(CharsetConverter(Kind::Undeclared, {}));
 }

@@ -27,6 +27,7 @@ public:
         Utf8,    // malformed sequences become U+FFFD
         Icu,     // an ICU converter, by name
         Iconv,   // a glibc iconv converter, by name, for code pages ICU lacks
+        Undeclared,  // no charset given: UTF-8 line by line where valid, else windows-1252
     };
 
     CharsetConverter() = default;
@@ -51,3 +52,8 @@ CharsetConverter converterForCodePage(int codePage);
 // The converter of a charset name: its code page's, or ISO-8859-1 for an
 // empty name, a name the table does not know, or one without a code page.
 CharsetConverter resolveCharset(const QString& name);
+// The converter of a body text's charset parameter. A text that names no
+// charset, or US-ASCII (whose text has no 8-bit bytes at all), or a name that
+// nothing here converts, is read as undeclared: a text with 8-bit bytes then
+// shows what its sender wrote rather than replacement marks or Latin-1 pairs.
+CharsetConverter resolveTextCharset(const QString& name);

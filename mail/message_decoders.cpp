@@ -5,6 +5,7 @@
 #include "mail/header_values.h"
 #include "mail/quoted_printable.h"
 #include "mail/text_rules.h"
+#include "mail/undeclared_text.h"
 #include "mail/uu_lines.h"
 
 #include <QIODevice>
@@ -81,7 +82,7 @@ void MimePartDecoder::readHeader() {
             return;
         }
         if (line.isEmpty()) break;
-        addHeaderLine(bytesAs7Bit(line));
+        addHeaderLine(undeclaredText(line));
     }
     const QString contentType = contentTypeValue();
     if (isMultipart(contentType)) {

@@ -5,6 +5,7 @@
 #include "mail/mail_message.h"
 #include "mail/tls_transport.h"
 #include "mail/message_body.h"
+#include "mail/undeclared_text.h"
 
 #include <limits>
 
@@ -212,7 +213,7 @@ void Pop3Client::readHeaderLines(MailMessage& msg, bool stopAtEmptyLine, bool& e
             throw HeaderTooLongError();
         }
         if (!line.isEmpty()) {
-            msg.headers.append(bytesAs7Bit(line));
+            msg.headers.append(undeclaredText(line));
         } else if (stopAtEmptyLine) {
             endedOnEmptyLine = true;
             return;

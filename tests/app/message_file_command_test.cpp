@@ -54,12 +54,14 @@ TEST(InspectCommand, PrintsTheHeaderRecordOfRealMessages) {
             "from": [{"name": "Иван Васильев", "address": "ivan@mail.example.ru"}]})"},
         {"raw_8bit_and_folded_headers.eml", R"({
             "date": "2019-12-02T10:30:00.000",
-            "subject": "Caf\ufffd menu for the week", "displaySubject": "Caf\ufffd menu for the week",
+            "subject": "Café menu for the week", "displaySubject": "Café menu for the week",
             "fromName": "Dupont, Jean", "fromAddress": "jean.dupont@example.fr", "displayFrom": "Dupont, Jean",
             "messageId": "<menu-2019-49@example.fr>",
             "contentType": "text/plain; format=flowed; ; charset=iso-8859-1", "charset": "us-ascii",
             "contentTransferEncoding": "", "contentDisposition": "", "encoding": "plain",
             "from": [{"name": "Dupont, Jean", "address": "jean.dupont@example.fr"}]})"},
+        {"undeclared_utf8_and_windows_1252.eml", R"({
+            "subject": "Réunion à 10 h", "fromName": "José Núñez", "displayFrom": "José Núñez"})"},
         {"missing_date_from_and_content_type.eml", R"({
             "date": "1899-12-30T00:00:00.000", "subject": "", "displaySubject": "",
             "fromName": "", "fromAddress": "", "displayFrom": "", "messageId": "",

@@ -1,3 +1,4 @@
+#include "mail/charset_decoder.h"
 #include "mail/charsets.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ QString described(const CharsetConverter& converter) {
     case CharsetConverter::Kind::Utf8: return "utf8";
     case CharsetConverter::Kind::Icu: return "icu " + QString::fromLatin1(converter.name());
     case CharsetConverter::Kind::Iconv: return "iconv " + QString::fromLatin1(converter.name());
+    case CharsetConverter::Kind::Undeclared: return "undeclared";
     }
     return {};
 }
@@ -189,12 +191,15 @@ TEST(resolveCharset, NamesAreMatchedWholeAndWithoutCase) {
     for (const Case& c : cases) EXPECT_EQ(charsetCodePage(QString::fromLatin1(c.name)), c.codePage) << c.name;
 }
 
+// Bytes in a charset and the text they stand for.
+struct Conversion {
+    const char* charset;
+    QByteArray bytes;
+    const char16_t* expected;
+};
+
 TEST(resolveCharset, ConvertsBytesByTheNamedCharset) {
-    struct Case {
-        const char* charset;
-        QByteArray bytes;
-        const char16_t* expected;
-    } cases[] = {
+    const Conversion cases[] = {
         {"koi8-r", "\xF0\xD2\xC9\xD7\xC5\xD4", u"Привет"},
         {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", u"Привет"},
         {"windows-1252", "\x80\x81", u"\u20AC\u0081"},
@@ -215,9 +220,53 @@ TEST(resolveCharset, ConvertsBytesByTheNamedCharset) {
         {"Johab", "\x88\x61", u"가"},
         {"IBM037", "\xC8\x89", u"Hi"},
     };
-    for (const Case& c : cases)
+    for (const Conversion& c : cases)
         EXPECT_EQ(resolveCharset(c.charset).convert(c.bytes), QString::fromUtf16(c.expected)) << c.charset;
     EXPECT_EQ(resolveCharset("koi8-r").convertByteText(QString::fromUtf16(u"\u00F0\u00D2")), "Пр");
+}
+
+// A text that names no charset, or US-ASCII, or a name nothing converts:
+// each line is UTF-8 when it is valid UTF-8, else windows-1252.
+TEST(resolveTextCharset, TextWithoutAUsableCharsetReadsAsUndeclared) {
+    const Conversion cases[] = {
+        {"", "caf\xC3\xA9", u"café"},
+        {"", "caf\xE9 \x80 \x93q\x94 \x81", u"café € “q” \u0081"},
+        {"US-ASCII", "caf\xC3\xA9", u"café"},
+        {"utf8", "caf\xC3\xA9", u"café"},
+        {"x-unknown", "caf\xE9", u"café"},
+        {"", "caf\xC3\xA9\r\ncaf\xE9\ncaf\xC3\xA9", u"café\r\ncafé\ncafé"},
+        {"ISO-8859-1", "caf\xC3\xA9", u"caf\u00C3\u00A9"},
+        {"windows-1251", "\xCF\xF0\xE8", u"При"},
+    };
+    for (const Conversion& c : cases)
+        EXPECT_EQ(resolveTextCharset(c.charset).convert(c.bytes), QString::fromUtf16(c.expected)) << c.charset;
+}
+
+// Bytes fed in two pieces, cut anywhere, give the text the whole bytes give;
+// a character the end cuts short is a replacement mark.
+TEST(CharsetDecoder, AnyCutBetweenPiecesGivesTheSameText) {
+    const Conversion cases[] = {
+        {"UTF-8", "a\xC3\xB1\xE2\x82\xAC\xF0\x9F\x98\x80", u"añ€😀"},
+        {"UTF-8", "a\xE2\x82", u"a\uFFFD\uFFFD"},
+        {"Shift_JIS", "\x82\xB1\x82\xF1\r\n\x82\xC9", u"こん\r\nに"},
+        {"UTF-16BE", QByteArray("\0h\0\r\0\n\x20\xAC", 8), u"h\r\n€"},
+        {"ISO-2022-JP", "\x1B$B$3$s\x1B(B!", u"こん!"},
+        {"UTF-7", "Hi +AKM-1", u"Hi £1"},
+        {"Johab", "\x88\x61\x88\x61", u"가가"},
+        {"Johab", "\x88", u"\uFFFD"},
+        {"", "caf\xC3\xA9\ncaf\xE9", u"café\ncafé"},
+    };
+    for (const Conversion& c : cases) {
+        const CharsetConverter converter = resolveTextCharset(c.charset);
+        for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+            CharsetDecoder decoder(converter);
+            QString text;
+            decoder.decode(c.bytes.first(cut), text);
+            decoder.decode(c.bytes.sliced(cut), text);
+            decoder.finish(text);
+            EXPECT_EQ(text, QString::fromUtf16(c.expected)) << c.charset << " cut at " << cut;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "mail/date_parser.h"
 #include "mail/mail_message.h"
-#include "mail/response_lines.h"
+#include "mail/undeclared_text.h"
 #include "support/pinned_time_zone.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,9 @@ TEST(parseHeaders, HeaderLinesAsTheyCome) {
     EXPECT_EQ(processed({"Subject: Hello", "X: y", "SUBJECT: Other"}).subject, "Hello");
     EXPECT_EQ(processed({"Subject: Hello", "\tWorld"}).subject, "Hello World");
     EXPECT_EQ(processed({"Subject : Hello"}).subject, "");
-    EXPECT_EQ(processed({bytesAs7Bit("Subject: Caf\xE9")}).subject, QString::fromUtf16(u"Caf\uFFFD"));
+    // Raw 8-bit header bytes: UTF-8 when they are valid UTF-8, else windows-1252.
+    EXPECT_EQ(processed({undeclaredText("Subject: Caf\xC3\xA9 \xE2\x82\xAC")}).subject, "Café €");
+    EXPECT_EQ(processed({undeclaredText("Subject: Caf\xE9 \x80")}).subject, "Café €");
     EXPECT_EQ(processed({"Subject: =?UTF-8?B?SGVsbG8=?= =?UTF-8?Q?_World?="}).subject, "Hello World");
     // A server that sends body lines after TOP n 0: an indented first body line continues the last header.
     EXPECT_EQ(processed({"Subject: Hi", "  indented body"}).subject, "Hi indented body");

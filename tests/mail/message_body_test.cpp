@@ -2,6 +2,7 @@
 #include "mail/message_decoders.h"
 #include "mail/reader_text.h"
 #include "mail/stream_response_lines.h"
+#include "mail/undeclared_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ void retrieve(ResponseLines& lines, MailMessage& msg) {
             readMessageBody(msg, lines);
             return;
         }
-        msg.headers.append(bytesAs7Bit(line));
+        msg.headers.append(undeclaredText(line));
     }
     msg.parseHeaders();
 }

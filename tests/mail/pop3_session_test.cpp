@@ -202,7 +202,7 @@ TEST_F(Pop3SessionTest, TopHeaderLines) {
     MailMessage msg;
     msg.headers = {"left over"};
     EXPECT_TRUE(client.retrieveHeader(4, msg));
-    EXPECT_EQ(msg.headers, QStringList({"Subject: caf" + QString(QChar(0xFFFD)), ".Dotted: yes"}));
+    EXPECT_EQ(msg.headers, QStringList({"Subject: café", ".Dotted: yes"}));
     EXPECT_TRUE(client.deleteMessage(4)) << "the next reply is still in step";
     EXPECT_EQ(server->received().mid(3), QStringList({"TOP 4 0", "DELE 4"}));
 }
