@@ -1,10 +1,12 @@
 #include "mail/header_values.h"
 
+#include "mail/charsets.h"
 #include "mail/text_rules.h"
 
 #include <QList>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -15,8 +17,8 @@ struct HeaderParam {
 
 bool isTSpecial(QChar c) { return QStringView(u"()<>@,;:\\/[]?=").contains(c); }
 
-// Characters that end an unquoted parameter value, and force quotes when written back.
-bool endsToken(QChar c) { return isControlOrSpace(c) || c.unicode() == 0x7F || c == u'"' || isTSpecial(c); }
+// Characters that force quotes on a value written back.
+bool needsQuotes(QChar c) { return isControlOrSpace(c) || c.unicode() == 0x7F || c == u'"' || isTSpecial(c); }
 
 // The quoted value whose opening double quote is at `pos`; `pos` moves past
 // what the value used up. Positions, not copies of the rest, keep a value of
@@ -39,15 +41,19 @@ QString takeQuotedValue(QStringView text, qsizetype& pos) {
     return {};
 }
 
+// An unquoted value runs to the next ";": mailers write boundaries and names
+// with "=", "/" or blanks in them without quotes, and a reader that stopped
+// at those would lose the rest of the value.
 QString takeTokenValue(QStringView text, qsizetype& pos) {
-    qsizetype end = pos;
-    while (end < text.size() && !endsToken(text[end])) ++end;
-    const QString value = text.mid(pos, end - pos).toString();
-    pos = end < text.size() && text[end] == u';' ? end + 1 : end;
+    const qsizetype semicolon = text.indexOf(u';', pos);
+    const qsizetype end = semicolon < 0 ? text.size() : semicolon;
+    const QString value = trim(text.mid(pos, end - pos).toString());
+    pos = semicolon < 0 ? end : end + 1;
     return value;
 }
 
 // The parameters that have both a name and a value, in the order written.
+// Empty elements (";;", a ";" alone) and elements without "=" are skipped.
 QList<HeaderParam> parseParams(const QString& value) {
     QList<HeaderParam> params;
     const qsizetype semicolon = value.indexOf(u';');
@@ -60,9 +66,14 @@ QList<HeaderParam> parseParams(const QString& value) {
     while (true) {
         skipWhitespace();
         if (pos >= text.size()) break;
-        const qsizetype equals = text.indexOf(u'=', pos);
-        const QString name = trim(text.mid(pos, (equals < 0 ? text.size() : equals) - pos).toString());
-        pos = equals < 0 ? text.size() : equals + 1;
+        qsizetype nameEnd = pos;
+        while (nameEnd < text.size() && text[nameEnd] != u'=' && text[nameEnd] != u';') ++nameEnd;
+        if (nameEnd == text.size() || text[nameEnd] == u';') {
+            pos = nameEnd + 1;
+            continue;
+        }
+        const QString name = trim(text.mid(pos, nameEnd - pos).toString());
+        pos = nameEnd + 1;
         skipWhitespace();
         const QString paramValue =
             pos < text.size() && text[pos] == u'"' ? takeQuotedValue(text, pos) : takeTokenValue(text, pos);
@@ -71,8 +82,48 @@ QList<HeaderParam> parseParams(const QString& value) {
     return params;
 }
 
+// An RFC 2231 value: charset'language'%XX-encoded text, or one piece of it.
+QByteArray percentDecoded(QStringView text) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int high = text[i] == u'%' && i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+        const int low = high < 0 ? -1 : hexDigitValue(text[i + 2]);
+        if (low < 0) {
+            bytes += char(text[i].unicode() & 0xFF);
+            continue;
+        }
+        bytes += char(high * 16 + low);
+        i += 2;
+    }
+    return bytes;
+}
+
+struct ExtendedPiece {
+    QString value;
+    bool encoded = false;
+};
+
+// The pieces of `name` written by RFC 2231, by their number (-1 for "name*"
+// alone): "name*0", "name*1"..., each with or without a closing "*" that
+// marks it encoded.
+std::map<int, ExtendedPiece> extendedPieces(const QList<HeaderParam>& params, const QString& name) {
+    std::map<int, ExtendedPiece> pieces;
+    for (const HeaderParam& param : params) {
+        if (param.name.size() <= name.size() || param.name[name.size()] != u'*' ||
+            !sameText(QStringView(param.name).first(name.size()), name))
+            continue;
+        QStringView suffix = QStringView(param.name).sliced(name.size() + 1);
+        const bool encoded = suffix.endsWith(u'*') || suffix.isEmpty();
+        if (suffix.endsWith(u'*')) suffix.chop(1);
+        bool ok = suffix.isEmpty();
+        const int index = ok ? -1 : suffix.toInt(&ok);
+        if (ok && index < 10000) pieces.try_emplace(index, ExtendedPiece{param.value, encoded});
+    }
+    return pieces;
+}
+
 QString quotedIfNeeded(const QString& value) {
-    if (std::none_of(value.begin(), value.end(), endsToken)) return value;
+    if (std::none_of(value.begin(), value.end(), needsQuotes)) return value;
     QString quoted(u'"');
     for (const QChar c : value) {
         if (c == u'"' || c == u'\\' || c == u'\r') quoted += u'\\';
@@ -111,6 +162,54 @@ QString headerParamValue(const QString& value, const QString& name) {
     for (const HeaderParam& param : parseParams(value))
         if (sameText(param.name, name)) return param.value;
     return {};
+}
+
+QString headerParamText(const QString& value, const QString& name) {
+    const QList<HeaderParam> params = parseParams(value);
+    const std::map<int, ExtendedPiece> pieces = extendedPieces(params, name);
+    if (pieces.empty()) return headerParamValue(value, name);
+    // "name*" alone, else the numbered pieces from 0 for as long as they follow each other.
+    const bool single = pieces.begin()->first == -1;
+    QString charset;
+    QString text;
+    QByteArray encoded;
+    const auto flushEncoded = [&] {
+        if (!encoded.isEmpty()) text += resolveTextCharset(charset).convert(encoded).value_or(QString());
+        encoded.clear();
+    };
+    int expected = single ? -1 : 0;
+    for (const auto& [index, piece] : pieces) {
+        if (index != expected) break;
+        QStringView written = piece.value;
+        if (piece.encoded && index <= 0) {
+            // charset'language'text; the language is of no use here.
+            const qsizetype first = written.indexOf(u'\''), second = first < 0 ? -1 : written.indexOf(u'\'', first + 1);
+            if (second >= 0) {
+                charset = written.first(first).toString();
+                written = written.sliced(second + 1);
+            }
+        }
+        if (piece.encoded) {
+            encoded += percentDecoded(written);
+        } else {
+            flushEncoded();
+            text += written;
+        }
+        if (single) break;
+        ++expected;
+    }
+    flushEncoded();
+    return text;
+}
+
+QString withTextSubtype(const QString& value) {
+    const QString main = headerMainValue(value);
+    if (main.contains(u'/')) return value;
+    qsizetype typeEnd = 0;
+    while (typeEnd < main.size() && !isControlOrSpace(main[typeEnd])) ++typeEnd;
+    if (!sameText(QStringView(main).first(typeEnd), QLatin1String("text"))) return value;
+    const qsizetype semicolon = value.indexOf(u';');
+    return QStringLiteral("text/plain") + (semicolon < 0 ? QString() : value.mid(semicolon));
 }
 
 QString removeHeaderParam(const QString& value, const QString& name) {

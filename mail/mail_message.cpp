@@ -30,7 +30,7 @@ EmailAddress& MailMessage::from() {
 }
 
 void MailMessage::parseHeaders() {
-    contentType = headerValue(headers, "Content-Type");
+    contentType = withTextSubtype(headerValue(headers, "Content-Type"));
     if (contentType.isEmpty()) {
         contentType = "text/plain";
         charset = "us-ascii";

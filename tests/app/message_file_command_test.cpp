@@ -57,7 +57,7 @@ TEST(InspectCommand, PrintsTheHeaderRecordOfRealMessages) {
             "subject": "Café menu for the week", "displaySubject": "Café menu for the week",
             "fromName": "Dupont, Jean", "fromAddress": "jean.dupont@example.fr", "displayFrom": "Dupont, Jean",
             "messageId": "<menu-2019-49@example.fr>",
-            "contentType": "text/plain; format=flowed; ; charset=iso-8859-1", "charset": "us-ascii",
+            "contentType": "text/plain; format=flowed", "charset": "iso-8859-1",
             "contentTransferEncoding": "", "contentDisposition": "", "encoding": "plain",
             "from": [{"name": "Dupont, Jean", "address": "jean.dupont@example.fr"}]})"},
         {"undeclared_utf8_and_windows_1252.eml", R"({

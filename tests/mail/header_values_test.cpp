@@ -37,15 +37,21 @@ TEST(headerParamValue, ReadsParametersAsWritten) {
         {"text/plain; charset=utf-8", "CHARSET", "utf-8"},
         {"text/plain; charset=\"koi8-r\"", "charset", "koi8-r"},
         {"text/plain;charset=us-ascii;format=flowed", "format", "flowed"},
-        {"text/plain; format=flowed ; charset=utf-8", "charset", ""},
-        {"text/plain; format=flowed ; charset=utf-8", "; charset", "utf-8"},
+        {"text/plain; format=flowed ; charset=utf-8", "charset", "utf-8"},
+        {"text/plain; format=flowed ; charset=utf-8", "; charset", ""},
+        {"multipart/mixed; boundary=----=_Part_0_12.34", "boundary", "----=_Part_0_12.34"},
+        {"multipart/mixed; boundary==_b/1 ; x=y", "boundary", "=_b/1"},
+        {"multipart/mixed;; boundary=b1", "boundary", "b1"},
+        {"a/b; ; ;x=1", "x", "1"},
+        {"a/b; noequals; x=y", "x", "y"},
+        {"a/b; name=my file.pdf ; x=y", "name", "my file.pdf"},
         {"multipart/mixed; boundary=\"a \\\"b\\\\ c\"; x=y", "boundary", "a \"b\\ c"},
         {"multipart/mixed; boundary=\"never closed; x=y", "boundary", ""},
         {"multipart/mixed; boundary=\"never closed; x=y", "x", "y"},
         {"a/b; name=\"trailing\\\"", "name", ""},
         {"a/b; empty=; next=v", "empty", ""},
         {"a/b; empty=; next=v", "next", "v"},
-        {"a/b; n=v(comment)", "n", "v"},
+        {"a/b; n=v(comment)", "n", "v(comment)"},
         {"a/b; n*0=part", "n", ""},
         {"a/b; n*0=part", "n*0", "part"},
         {"a/b; first=1; first=2", "first", "1"},
@@ -62,6 +68,41 @@ TEST(headerParamValue, RemovalRewritesTheRemainingParameters) {
     EXPECT_EQ(removeHeaderParam("a/b; name=\"x y\\\"z\"; charset=x", "charset"), "a/b; name=\"x y\\\"z\"");
     EXPECT_EQ(removeHeaderParam("a/b; name=\"a/b\"", "charset"), "a/b; name=\"a/b\"");
     EXPECT_EQ(removeHeaderParam("a/b", "charset"), "a/b");
+}
+
+TEST(headerParamText, Rfc2231ValuesWinAndAreDecoded) {
+    struct Case {
+        const char* value;
+        const char16_t* expected;
+    } cases[] = {
+        {"attachment; filename=plain.pdf", u"plain.pdf"},
+        {"attachment; filename*=UTF-8''r%C3%A9sum%C3%A9.pdf", u"résumé.pdf"},
+        {"attachment; filename=fallback.pdf; FILENAME*=utf-8'en'%E2%82%AC.pdf", u"€.pdf"},
+        {"attachment; filename*=iso-8859-1''caf%E9", u"café"},
+        {"attachment; filename*=''caf%C3%A9", u"café"},
+        {"attachment; filename*0*=UTF-8''r%C3%A9; filename*1=sum%.pdf", u"résum%.pdf"},
+        {"attachment; filename*1=\" name.txt\"; filename*0=long", u"long name.txt"},
+        {"attachment; filename*0=a; filename*2=c", u"a"},
+        {"attachment; filename*=utf-8''%zz%4", u"%zz%4"},
+        {"attachment; filenames*=utf-8''x", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(headerParamText(c.value, "filename"), QString::fromUtf16(c.expected)) << c.value;
+}
+
+TEST(withTextSubtype, TextWithoutASubtypeIsPlainText) {
+    struct Case {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"text", "text/plain"},
+        {"TEXT; charset=utf-8", "text/plain; charset=utf-8"},
+        {"text plain", "text/plain"},
+        {"text/html", "text/html"},
+        {"textual", "textual"},
+        {"application", "application"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(withTextSubtype(c.value), c.expected) << c.value;
 }
 
 TEST(isMediaType, TypeOrTypeAndSubtypeWithoutCase) {

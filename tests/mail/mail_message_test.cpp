@@ -37,7 +37,10 @@ TEST(parseHeaders, ContentTypeCharsetAndBoundary) {
         {"text/plain; charset=\"koi8-r\"", "text/plain", "koi8-r", ""},
         {"text/html", "text/html", "us-ascii", ""},
         {"application/pdf; name=a.pdf", "application/pdf; name=a.pdf", "", ""},
-        {"text/plain; format=flowed ; charset=utf-8", "text/plain; format=flowed; ; charset=utf-8", "us-ascii", ""},
+        {"text/plain; format=flowed ; charset=utf-8", "text/plain; format=flowed", "utf-8", ""},
+        {"text; charset=utf-8", "text/plain", "utf-8", ""},
+        {"text plain", "text/plain", "us-ascii", ""},
+        {"multipart/mixed;; boundary=----=_Part_1.2", "multipart/mixed", "", "----=_Part_1.2"},
         {"multipart/alternative; boundary=b1", "multipart/alternative", "", "b1"},
         {"Multipart/Mixed;\tBOUNDARY=\"=_b 2\"; charset=x", "Multipart/Mixed", "x", "=_b 2"},
     };
