@@ -3,6 +3,7 @@
 #include "app/tray_controller.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "mail/message_parts.h"
 #include "resources/resources.h"
 #include "ui/dialogs/skin.h"
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = CommandLine::parse(arguments);
+
+    removeLeftAttachmentFiles();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

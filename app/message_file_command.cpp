@@ -3,7 +3,6 @@
 #include "app/message_json.h"
 #include "mail/message_body.h"
 #include "mail/stream_response_lines.h"
-#include "mail/undeclared_text.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -11,17 +10,6 @@
 #include <exception>
 
 namespace {
-
-// The header as it comes off the wire: lines up to the first empty one,
-// read as undeclared text. True when that empty line was there, so a body follows.
-bool readHeader(ResponseLines& lines, MailMessage& msg) {
-    QByteArray line;
-    while (lines.readLine(line, ResponseLines::LineMode::Text)) {
-        if (line.isEmpty()) return true;
-        msg.headers.append(undeclaredText(line));
-    }
-    return false;
-}
 
 int fail(const QString& message) {
     QTextStream(stderr) << "pendrake: " << message << '\n';
@@ -37,9 +25,7 @@ int runInspectCommand(const CommandLine& line) {
     try {
         MailMessage msg;
         StreamResponseLines lines(file);
-        const bool hasBody = readHeader(lines, msg);
-        msg.parseHeaders();
-        if (hasBody) readMessageBody(msg, lines);
+        readMessage(msg, lines);
         if (file.error() != QFileDevice::NoError)
             return fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
         QFile out;

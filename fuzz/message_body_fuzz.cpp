@@ -2,7 +2,6 @@
 #include "mail/message_body.h"
 #include "mail/reader_text.h"
 #include "mail/stream_response_lines.h"
-#include "mail/undeclared_text.h"
 
 #include <QBuffer>
 #include <cstddef>
@@ -14,17 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     device.open(QIODevice::ReadOnly);
     StreamResponseLines lines(device);
     MailMessage msg;
-    QByteArray line;
-    bool bodyFollows = false;
     try {
-        while (!bodyFollows && lines.readLine(line, ResponseLines::LineMode::Text)) {
-            if (line.isEmpty())
-                bodyFollows = true;
-            else
-                msg.headers.append(undeclaredText(line));
-        }
-        msg.parseHeaders();
-        if (bodyFollows) readMessageBody(msg, lines);
+        readMessage(msg, lines);
     } catch (const std::runtime_error&) {
         // A rejected uuencoded block or an attachment file that cannot be made.
     }

@@ -22,6 +22,7 @@ void MailMessage::clearHeader() {
 void MailMessage::clearBody() {
     body.clear();
     parts.clear();
+    truncated = false;
 }
 
 EmailAddress& MailMessage::from() {
@@ -50,7 +51,7 @@ void MailMessage::parseHeaders() {
 
     const QString boundary = headerParamValue(contentType, "boundary");
     contentType = removeHeaderParam(contentType, "boundary");
-    if (!boundary.isEmpty()) boundaries.push(boundary, -1);
+    if (!boundary.isEmpty()) boundaries.push(boundary, -1, isMediaType(contentType, "multipart/digest"));
 
     encoding = headerValue(headers, "MIME-Version").isEmpty() ? MessageEncoding::PlainText : MessageEncoding::Mime;
 }

@@ -44,4 +44,6 @@ public:
 
     QStringList body;
     MessageParts parts;
+    // The message was longer than what is kept of it: the rest of its response was read and dropped.
+    bool truncated = false;
 };

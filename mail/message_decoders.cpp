@@ -20,11 +20,28 @@ bool isIdentityEncoding(const QString& encoding) {
 namespace {
 bool isMultipart(const QString& contentType) { return isMediaType(contentType, QStringLiteral("multipart")); }
 
-// "--" and the boundary, then "--" for a closing line; nothing else may follow.
-bool isBoundaryLine(const QByteArray& line, const QString& boundary, bool closing) {
-    const qsizetype size = boundary.size() + (closing ? 4 : 2);
-    if (line.size() != size || !line.startsWith("--") || (closing && !line.endsWith("--"))) return false;
-    return sameText(bytesAs8Bit(line.sliced(2, boundary.size())), boundary);
+// A boundary line of a boundary in force: how far out that boundary lies
+// (0 is the current one) and whether the line closes it.
+struct BoundaryLine {
+    int depth;
+    bool closing;
+};
+
+bool sameBoundary(QByteArrayView text, const QString& boundary) { return sameText(boundary, QLatin1StringView(text)); }
+
+// "--" and a boundary, then "--" on a closing line; blanks after it are
+// transport padding (RFC 2046, section 5.1.1). An outer boundary also ends
+// the inner multiparts that were never closed before it.
+std::optional<BoundaryLine> boundaryLine(QByteArrayView line, const BoundaryStack& boundaries) {
+    if (!line.startsWith("--")) return std::nullopt;
+    while (line.endsWith(' ') || line.endsWith('\t')) line.chop(1);
+    const QByteArrayView text = line.sliced(2);
+    for (int depth = 0; depth < boundaries.count(); ++depth) {
+        const QString& boundary = boundaries.boundaryAt(depth);
+        if (sameBoundary(text, boundary)) return BoundaryLine{depth, false};
+        if (text.endsWith("--") && sameBoundary(text.chopped(2), boundary)) return BoundaryLine{depth, true};
+    }
+    return std::nullopt;
 }
 
 QString safeFileName(const QString& name) {
@@ -41,8 +58,18 @@ QByteArrayView trimBytes(QByteArrayView bytes) {
     return bytes;
 }
 
-// The content type a part records when its header names none.
+// The content type a uuencoded block, or an encoded body without a
+// Content-Type header of its own, records.
 QString defaultPartType(const MailMessage& msg) { return msg.encoding == MessageEncoding::Mime ? QStringLiteral("text/plain") : QString(); }
+
+// The content type of a MIME part whose header names none: plain text
+// (RFC 2045, section 5.2), or in a digest a message (RFC 2046, section 5.1.5).
+QString implicitPartType(bool inDigest) {
+    return inDigest ? QStringLiteral("message/rfc822") : QStringLiteral("text/plain");
+}
+
+// More header than this in one part is read and dropped.
+constexpr qsizetype LongestPartHeader = 1024 * 1024;
 }  // namespace
 
 // MIME part reader
@@ -52,7 +79,8 @@ MimePartDecoder::MimePartDecoder(MailMessage& msg, ResponseLines& lines)
       bodyEncoded(!msg.contentTransferEncoding.isEmpty() && !isMultipart(msg.contentType) &&
                   !isIdentityEncoding(msg.contentTransferEncoding)),
       boundary_(msg.boundaries.boundary()),
-      parentPart_(msg.boundaries.parentPart()) {}
+      parentPart_(msg.boundaries.parentPart()),
+      inDigest_(msg.boundaries.inDigest()) {}
 
 std::unique_ptr<MimePartDecoder> MimePartDecoder::forEncodedBody(MailMessage& msg, ResponseLines& lines,
                                                                  std::optional<QByteArray> firstLine) {
@@ -76,19 +104,21 @@ void MimePartDecoder::readHeader() {
         return;
     }
     QByteArray line;
+    qsizetype headerSize = 0;
     for (;;) {
         if (!lines_.readLine(line, LineMode::Text)) {
             partType = PartType::EndOfMessage;
             return;
         }
         if (line.isEmpty()) break;
-        addHeaderLine(undeclaredText(line));
+        headerSize += line.size();
+        if (headerSize <= LongestPartHeader) addHeaderLine(undeclaredText(line));
     }
     const QString contentType = contentTypeValue();
     if (isMultipart(contentType)) {
         const QString boundary = headerParamValue(contentType, QStringLiteral("boundary"));
         if (!boundary.isEmpty()) boundary_ = boundary;
-        msg_.boundaries.push(boundary_, int(msg_.parts.size()));
+        msg_.boundaries.push(boundary_, int(msg_.parts.size()), isMediaType(contentType, QStringLiteral("multipart/digest")));
     }
     classify(contentType, header(u"Content-Disposition"));
 }
@@ -122,7 +152,9 @@ QString MimePartDecoder::header(QStringView name) const {
 }
 
 QString MimePartDecoder::contentTypeValue() const {
-    return bodyEncoded ? msg_.contentType : header(u"Content-Type");
+    if (bodyEncoded) return msg_.contentType;
+    const QString written = header(u"Content-Type");
+    return written.isEmpty() ? implicitPartType(inDigest_) : withTextSubtype(written);
 }
 
 QString MimePartDecoder::transferEncodingValue() const {
@@ -130,8 +162,8 @@ QString MimePartDecoder::transferEncodingValue() const {
 }
 
 void MimePartDecoder::classify(const QString& contentType, const QString& disposition) {
-    QString name = headerParamValue(disposition, QStringLiteral("filename"));
-    if (name.isEmpty()) name = headerParamValue(contentType, QStringLiteral("name"));
+    QString name = headerParamText(disposition, QStringLiteral("filename"));
+    if (name.isEmpty()) name = headerParamText(contentType, QStringLiteral("name"));
     fileName = name.isEmpty() ? QString() : safeFileName(name);
     const bool textual = isMediaType(contentType, QStringLiteral("text")) || isMultipart(contentType);
     partType = textual && !sameText(headerMainValue(disposition), QLatin1String("attachment")) ? PartType::Text
@@ -162,8 +194,8 @@ std::unique_ptr<PartDecoder> MimePartDecoder::readBody(QIODevice& out, bool& mes
                                                        : LineMode::Text;
 
     Base64LineDecoder base64;
-    QByteArray binHexText;
-    QByteArray decoded;
+    BinHexDecoder binHex(out);
+    QByteArray decoded;  // one line's bytes; its room is used again for every line
     bool firstData = true;
     std::unique_ptr<PartDecoder> next;
     QByteArray line;
@@ -176,16 +208,13 @@ std::unique_ptr<PartDecoder> MimePartDecoder::readBody(QIODevice& out, bool& mes
             break;
         }
         if (!boundary_.isEmpty()) {
-            if (isBoundaryLine(line, boundary_, false)) {
-                next = std::make_unique<MimePartDecoder>(msg_, lines_);
-                break;
-            }
-            if (isBoundaryLine(line, boundary_, true)) {
-                msg_.boundaries.pop();
+            if (const std::optional<BoundaryLine> boundary = boundaryLine(line, msg_.boundaries)) {
+                msg_.boundaries.pop(boundary->depth + (boundary->closing ? 1 : 0));
+                if (!boundary->closing) next = std::make_unique<MimePartDecoder>(msg_, lines_);
                 break;
             }
         }
-        decoded.clear();
+        decoded.resize(0);
         switch (decoder) {
         case Decoder::QuotedPrintable:
             decodeQuotedPrintableLine(line, decoded);
@@ -194,22 +223,19 @@ std::unique_ptr<PartDecoder> MimePartDecoder::readBody(QIODevice& out, bool& mes
             base64.decodeLine(line, decoded);
             break;
         case Decoder::BinHex:
-            binHexText += line;
+            binHex.decode(line);
             break;
         case Decoder::None:
-            if (mode == LineMode::Text) {
-                decoded = line + "\r\n";
-            } else {
-                if (!firstData) decoded = "\r\n";
-                decoded += line;
-            }
+            if (mode == LineMode::Binary && !firstData) decoded += "\r\n";
+            decoded += line;
+            if (mode == LineMode::Text) decoded += "\r\n";
             break;
         }
         firstData = false;
         out.write(decoded);
     }
-    if (decoder == Decoder::BinHex) decodeBinHex(binHexText, out);
-    decoded.clear();
+    if (decoder == Decoder::BinHex) binHex.finish();
+    decoded.resize(0);
     base64.finish(decoded);
     out.write(decoded);
     return next;
@@ -228,7 +254,7 @@ void MimePartDecoder::describePart(MessagePart& part) const {
         part.contentLocation = headerValue(headers, QStringLiteral("Content-Location"));
         part.contentDescription = headerValue(headers, QStringLiteral("Content-Description"));
     } else {
-        const QString contentType = header(u"Content-Type");
+        const QString contentType = contentTypeValue();
         part.contentType = contentType;
         part.charset = headerParamValue(contentType, QStringLiteral("charset"));
         part.contentTransfer = header(u"Content-Transfer-Encoding");
@@ -301,13 +327,11 @@ void UuPartDecoder::describePart(MessagePart& part) const {
 // Where parts start
 
 std::unique_ptr<PartDecoder> decoderForLine(MailMessage& msg, ResponseLines& lines, const QByteArray& line) {
-    const QString boundary = msg.boundaries.boundary();
-    if (!boundary.isEmpty()) {
-        if (isBoundaryLine(line, boundary, false)) return std::make_unique<MimePartDecoder>(msg, lines);
-        if (isBoundaryLine(line, boundary, true)) {
-            msg.boundaries.pop();
-            return MimePartDecoder::ignored(msg, lines);
-        }
+    if (const std::optional<BoundaryLine> boundary = boundaryLine(line, msg.boundaries)) {
+        msg.boundaries.pop(boundary->depth);
+        if (!boundary->closing) return std::make_unique<MimePartDecoder>(msg, lines);
+        msg.boundaries.pop();
+        return MimePartDecoder::ignored(msg, lines);
     }
     // Only a body that is not multipart can be encoded as a whole.
     const QString& encoding = msg.contentTransferEncoding;

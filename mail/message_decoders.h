@@ -73,6 +73,7 @@ private:
 
     QString boundary_;
     int parentPart_ = -1;
+    bool inDigest_ = false;
     QList<HeaderEntry> headers_;
     std::optional<QByteArray> firstLine_;
 };

@@ -4,31 +4,67 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString FilePrefix = QStringLiteral("pendrake-attachment-");
+
+// Qt gives no temporary folder when TMPDIR names a missing one; creating
+// a file there must then fail, not fall back to the root folder.
+QString temporaryFolder() {
+    const QString folder = QDir::tempPath();
+    return folder.isEmpty() ? qEnvironmentVariable("TMPDIR") : folder;
+}
+
+bool processRuns(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+}  // namespace
 
 AttachmentPart::AttachmentPart() = default;
-AttachmentPart::~AttachmentPart() = default;
+
+AttachmentPart::~AttachmentPart() {
+    file_.reset();
+    if (!path_.isEmpty()) QFile::remove(path_);
+}
 
 QIODevice& AttachmentPart::createStorage() {
-    // QTemporaryFile creates the file with owner-only access and removes it when destroyed.
-    // Qt gives no temporary folder when TMPDIR names a missing one; creating
-    // the file there must then fail, not fall back to the root folder.
-    QString folder = QDir::tempPath();
-    if (folder.isEmpty()) folder = qEnvironmentVariable("TMPDIR");
-    const QString pattern = folder + QStringLiteral("/pendrake-attachment-XXXXXX");
-    file_ = std::make_unique<QTemporaryFile>(pattern);
-    if (!file_->open()) {
-        const QString reason = file_->errorString();
-        file_.reset();
-        throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(pattern, reason));
-    }
+    const QString pattern = temporaryFolder() + u'/' + FilePrefix + QString::number(getpid()) + QStringLiteral("-XXXXXX");
+    QByteArray name = QFile::encodeName(pattern);
+    // mkostemp creates the file for this user alone (0600), never over an existing one.
+    const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(pattern, QString::fromLocal8Bit(std::strerror(errno))));
+    path_ = QFile::decodeName(name);
+    file_ = std::make_unique<QFile>();
+    file_->open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     return *file_;
 }
 
+// Closed at once, so a message of a thousand attachments holds no thousand descriptors.
 void AttachmentPart::finishStorage() {
     if (!file_) return;
-    file_->close();
-    if (!QFile::exists(file_->fileName())) blocked = true;
+    size = file_->pos();
+    file_.reset();
+    if (!QFile::exists(path_)) blocked = true;
 }
 
-QString AttachmentPart::storedPathName() const { return file_ ? file_->fileName() : QString(); }
+void removeLeftAttachmentFiles() {
+    const QDir folder(temporaryFolder());
+    for (const QString& name : folder.entryList({FilePrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QStringView rest = QStringView(name).sliced(FilePrefix.size());
+        bool ok = false;
+        const qsizetype dash = rest.indexOf(u'-');
+        const pid_t pid = dash > 0 ? rest.first(dash).toInt(&ok) : 0;
+        if (!ok || pid <= 0 || processRuns(pid)) continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat info {};
+        if (lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid())
+            unlink(path.constData());
+    }
+}

@@ -1,6 +1,9 @@
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,10 +15,11 @@ struct Inspected {
 };
 
 // The program itself, with local time pinned two hours east of UTC.
-Inspected inspect(const QString& file) {
+Inspected inspect(const QString& file, const QString& temporaryFolder = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TZ", "XST-2");
+    if (!temporaryFolder.isEmpty()) environment.insert("TMPDIR", temporaryFolder);
     process.setProcessEnvironment(environment);
     process.start(PENDRAKE_BINARY, {"--inspect", file});
     process.waitForFinished(30000);
@@ -60,6 +64,9 @@ TEST(InspectCommand, PrintsTheHeaderRecordOfRealMessages) {
             "contentType": "text/plain; format=flowed", "charset": "iso-8859-1",
             "contentTransferEncoding": "", "contentDisposition": "", "encoding": "plain",
             "from": [{"name": "Dupont, Jean", "address": "jean.dupont@example.fr"}]})"},
+        {"bounce_first_part_without_header.eml", R"({
+            "date": "2020-01-08T22:02:19.000", "subject": "Undelivered Mail Returned to Sender",
+            "contentType": "multipart/report; report-type=delivery-status", "charset": ""})"},
         {"undeclared_utf8_and_windows_1252.eml", R"({
             "subject": "Réunion à 10 h", "fromName": "José Núñez", "displayFrom": "José Núñez"})"},
         {"missing_date_from_and_content_type.eml", R"({
@@ -86,7 +93,7 @@ TEST(InspectCommand, PrintsTheHeaderRecordOfRealMessages) {
 
 TEST(InspectCommand, PrintsThePartsTheBodyAndTheReaderText) {
     const FixtureFields cases[] = {
-        {"nested_mixed_with_pdf.eml", R"({
+        {"nested_mixed_with_pdf.eml", R"json({
             "parts": [
               {"kind": "text", "contentType": "multipart/alternative; boundary=\"inner\"", "charset": "",
                "fileName": "", "contentTransfer": "", "parentPart": -1, "lines": []},
@@ -99,9 +106,9 @@ TEST(InspectCommand, PrintsThePartsTheBodyAndTheReaderText) {
             "body": ["This is a multi-part message in MIME format.", "Between the inner close and the next outer part.",
                      "Epilogue line."],
             "text": ["The report is attached.", "<p>The report is attached.</p>"],
-            "singlePart": false})"},
+            "singlePart": false})json"},
         {"single_part_without_charset.eml",
-         R"({"parts": [], "body": ["caf\ufffd"], "text": ["caf\ufffd"], "singlePart": true})"},
+         R"({"parts": [], "body": ["café"], "text": ["café"], "singlePart": true})"},
         {"header_without_separator.eml", R"({"parts": [], "body": [], "text": [], "singlePart": false})"},
     };
     for (const FixtureFields& c : cases) expectFields(c);
@@ -114,6 +121,19 @@ TEST(InspectCommand, FileThatCannotBeReadFailsWithAMessage) {
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_TRUE(result.err.startsWith("pendrake: cannot read " + file.toUtf8() + ": ")) << result.err.toStdString();
     }
+}
+
+// A start removes the attachment files a killed run left; the run's own go when it ends.
+TEST(InspectCommand, LeavesNoAttachmentFilesBehind) {
+    QTemporaryDir temporary;
+    QFile pidMax("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+    QFile left(temporary.filePath("pendrake-attachment-" + QString::fromLatin1(pidMax.readAll().trimmed()) + "-a1B2c3"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    const Inspected result = inspect(QStringLiteral(PENDRAKE_FIXTURES_DIR "/nested_mixed_with_pdf.eml"), temporary.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 #include "mail/message_decoders.h"
 #include "mail/reader_text.h"
 #include "mail/stream_response_lines.h"
-#include "mail/undeclared_text.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,26 +45,16 @@ private:
     qsizetype pos_ = 0;
 };
 
-// Reads a header and, when an empty line ends it, the body, as a retrieval does.
-void retrieve(ResponseLines& lines, MailMessage& msg) {
-    msg.clear();
-    QByteArray line;
-    while (lines.readLine(line, LineMode::Text)) {
-        if (line.isEmpty()) {
-            msg.parseHeaders();
-            readMessageBody(msg, lines);
-            return;
-        }
-        msg.headers.append(undeclaredText(line));
-    }
-    msg.parseHeaders();
-}
-
 // A message written with LF line ends, "<LF>" for a lone LF and "<NUL>" for a zero byte, as sent on the wire.
 QByteArray wire(const char* message) {
     QByteArray wire(message);
     wire.replace("\n", "\r\n").replace("<LF>", "\n").replace("<NUL>", QByteArray(1, '\0'));
     return wire + ".\r\n+OK next reply\r\n";
+}
+
+// A multipart/mixed message with boundary b1 around `body`.
+QByteArray multipart(const char* body) {
+    return QByteArray("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n\n") + body;
 }
 
 QString describe(const MessagePart& part) {
@@ -103,6 +95,7 @@ protected:
     }
     void TearDown() override { qputenv("TMPDIR", savedTemp_); }
     QStringList TemporaryFiles() const { return QDir(temp_.path()).entryList(QDir::Files); }
+    QString temporaryPath(const QString& name) const { return temp_.filePath(name); }
 
 private:
     QTemporaryDir temp_;
@@ -112,6 +105,12 @@ private:
 TEST_F(MessageBodyTest, FixtureMessages) {
     const QString plainText = "The report is attached.";
     const QString preamble = "This is a multi-part message in MIME format.";
+    const QStringList bounceText = {"This is the mail system at host mx.example.net.",
+                                    "",
+                                    "I'm sorry to have to inform you that your message could not",
+                                    "be delivered to one or more recipients.",
+                                    "",
+                                    "<bob@example.com>: host mail.example.com said: 550 5.1.1 User unknown"};
     struct Case {
         const char* file;
         Expected expected;
@@ -134,18 +133,46 @@ TEST_F(MessageBodyTest, FixtureMessages) {
          {{"attachment | application/octet-stream; name=\"data.bin\" |  | base64 | data.bin | -1 | 6 bytes"},
           {preamble},
           {preamble}}},
+        // A part without a Content-Type header is plain text.
         {"part_kinds_and_charsets.eml",
-         {{"attachment | text/plain |  | 7bit |  | -1 | 39 bytes",
+         {{"text | text/plain |  | 7bit |  | -1 | A part without a Content-Type header.",
            "attachment | text/plain |  |  | log.txt | -1 | 34 bytes",
            "text | text/plain |  | 8bit | résumé.txt | -1 | X-Note=kept | Inline text with a file name: café"},
           {},
-          {"Inline text with a file name: café"}}},
+          {"A part without a Content-Type header.", "Inline text with a file name: café"}}},
+        {"bounce_first_part_without_header.eml",
+         {{"text | text/plain |  |  |  | -1 | " + bounceText.join(" / "),
+           "attachment | message/delivery-status |  |  |  | -1 | 111 bytes",
+           "text | text/rfc822-headers |  |  |  | -1 | From: ana@example.org / Subject: Lunch"},
+          {"This is a MIME-encapsulated message."},
+          bounceText + QStringList{"From: ana@example.org", "Subject: Lunch"}}},
         {"plain_with_uuencoded_block.eml",
          {{"attachment |  |  | UUE | cat.txt | -1 | 3 bytes"},
           {"First paragraph.", "Second paragraph."},
           {"First paragraph.", "Second paragraph."}}},
-        {"single_part_without_charset.eml", {{}, {"caf\uFFFD"}, {"caf\uFFFD"}, true}},
-        {"plain_without_mime_version.eml", {{}, {"caf\uFFFD"}, {"caf\uFFFD"}}},
+        // Boundary lines with transport padding, an unquoted boundary with "=", empty
+        // parameters, and an inner multipart that the outer boundary closes.
+        {"boundaries_padded_unquoted_and_unclosed.eml",
+         {{"text | multipart/alternative; boundary=inner |  |  |  | -1 | ",
+           "text | text/plain; charset=utf-8 | utf-8 |  |  | 0 | Plain text.",
+           "text | text/html; charset=utf-8 | utf-8 |  |  | 0 | <p>HTML text.</p>",
+           "text | text/plain;; charset=utf-8 | utf-8 |  |  | -1 | Second part."},
+          {"Preamble."},
+          {"Plain text.", "<p>HTML text.</p>", "Second part."}}},
+        {"single_part_in_unknown_transfer_encoding.eml", {{}, {"Crème brûlée at noon."}, {"Crème brûlée at noon."}, true}},
+        {"parts_with_bare_text_type.eml",
+         {{"text | text/plain |  | 7-bit |  | -1 | Written as \"text\".",
+           "text | text/plain; charset=utf-8 | utf-8 | plain |  | -1 | Written as \"text plain\"."},
+          {},
+          {"Written as \"text\".", "Written as \"text plain\"."}}},
+        // Text that names no charset: UTF-8 where it is valid UTF-8, else windows-1252.
+        {"undeclared_utf8_and_windows_1252.eml",
+         {{"text | text/plain |  | 8bit |  | -1 | Crème brûlée for everyone.",
+           "text | text/plain |  | 8bit |  | -1 | “Quoted” costs 5 € — café"},
+          {},
+          {"Crème brûlée for everyone.", "“Quoted” costs 5 € — café"}}},
+        {"single_part_without_charset.eml", {{}, {"café"}, {"café"}, true}},
+        {"plain_without_mime_version.eml", {{}, {"café"}, {"café"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -153,25 +180,35 @@ TEST_F(MessageBodyTest, FixtureMessages) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         StreamResponseLines lines(file);
         MailMessage msg;
-        retrieve(lines, msg);
+        readMessage(msg, lines);
         expectMessage(msg, c.expected);
     }
 }
 
 TEST_F(MessageBodyTest, LineRulesOnTheWire) {
-    const char* mixed = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n\n";
-    const auto multipart = [&](const char* body) { return QByteArray(mixed) + body; };
     struct Case {
         const char* name;
         QByteArray message;
         Expected expected;
     } cases[] = {
-        {"boundary lines differing in more than case are data",
-         multipart("--b1\nContent-Type: text/plain\n\none\n--b1 \n--b1x\n-b1\n--B1\nContent-Type: text/plain\n\ntwo\n"
-                   "--B1--\n"),
-         {{"text | text/plain |  |  |  | -1 | one / --b1  / --b1x / -b1", "text | text/plain |  |  |  | -1 | two"},
+        {"boundary lines differing in more than case and trailing blanks are data",
+         multipart("--b1\nContent-Type: text/plain\n\none\n--b1x\n-b1\n --b1\n--b1 -\n--B1 \t\nContent-Type: text/plain\n\n"
+                   "two\n--B1-- \n"),
+         {{"text | text/plain |  |  |  | -1 | one / --b1x / -b1 /  --b1 / --b1 -", "text | text/plain |  |  |  | -1 | two"},
           {},
-          {"one", "--b1 ", "--b1x", "-b1", "two"}}},
+          {"one", "--b1x", "-b1", " --b1", "--b1 -", "two"}}},
+        {"an outer closing boundary ends the unclosed inner multiparts too",
+         multipart("--b1\nContent-Type: multipart/alternative; boundary=b2\n\n--b2\nContent-Type: text/plain\n\ninner\n"
+                   "--b1--\nepilogue\n"),
+         {{"text | multipart/alternative; boundary=b2 |  |  |  | -1 | ", "text | text/plain |  |  |  | 0 | inner"},
+          {"epilogue"},
+          {"inner"}}},
+        {"in a digest a part without a header is a message",
+         "MIME-Version: 1.0\nContent-Type: multipart/digest; boundary=d\n\n--d\n\nSubject: first\n\nHello.\n--d\n"
+         "Content-Type: text/plain\n\nA note.\n--d--\n",
+         {{"attachment | message/rfc822 |  |  |  | -1 | 26 bytes", "text | text/plain |  |  |  | -1 | A note."},
+          {},
+          {"A note."}}},
         {"one trailing empty line is dropped, of two one stays",
          multipart("--b1\nContent-Type: text/plain\n\none\n\n--b1\nContent-Type: text/plain\n\ntwo\n\n\n--b1--\n"),
          {{"text | text/plain |  |  |  | -1 | one", "text | text/plain |  |  |  | -1 | two / "}, {}, {"one", "two", ""}}},
@@ -201,9 +238,12 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
          "Content-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: quoted-printable\n\nhel=\nlo\n--zz\nafter\n"
          "..\n",
          {{}, {"hello"}, {"hello"}, true}},
-        {"a MIME text body in an unknown encoding is an attachment",
-         "MIME-Version: 1.0\nContent-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: x-zip\n\nab\n--zz\nc\n",
-         {{"attachment | text/plain; boundary=zz |  | x-zip |  | -1 | 2 bytes"}, {}, {}, true}},
+        {"a MIME text body in an unknown encoding is read as it is",
+         "MIME-Version: 1.0\nContent-Type: text/plain; boundary=zz\nContent-Transfer-Encoding: 7-bit\n\nab\ncd\n--zz\nc\n",
+         {{}, {"ab", "cd"}, {"ab", "cd"}, true}},
+        {"another body in an unknown encoding stays an attachment",
+         "MIME-Version: 1.0\nContent-Type: application/pdf\nContent-Transfer-Encoding: x-zip\n\nab\n",
+         {{"attachment | application/pdf |  | x-zip |  | -1 | 2 bytes"}, {}, {}, true}},
         {"an encoded non-multipart MIME body with a boundary parameter starts at its first line",
          "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8; boundary=zz\nContent-Transfer-Encoding: base64\n\n"
          "Y2Fmw6k=\n",
@@ -236,7 +276,7 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
         SCOPED_TRACE(c.name);
         WireLines lines(wire(c.message.constData()));
         MailMessage msg;
-        retrieve(lines, msg);
+        readMessage(msg, lines);
         expectMessage(msg, c.expected);
         EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
     }
@@ -245,7 +285,7 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
 TEST_F(MessageBodyTest, AHeaderEndingOnTheEndMarkerLeavesTheBodyEmpty) {
     WireLines lines(wire("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n"));
     MailMessage msg;
-    retrieve(lines, msg);
+    readMessage(msg, lines);
     expectMessage(msg, {});
     EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
 }
@@ -265,7 +305,7 @@ TEST_F(MessageBodyTest, FailuresKeepTheCompletedParts) {
         WireLines lines(wire((before + c.rest).constData()));
         MailMessage msg;
         try {
-            retrieve(lines, msg);
+            readMessage(msg, lines);
             ADD_FAILURE() << "no error";
         } catch (const NetworkError& error) {
             EXPECT_EQ(error.message(), c.error);
@@ -283,11 +323,12 @@ TEST_F(MessageBodyTest, AnAttachmentFileThatCannotBeCreatedFailsTheRetrieval) {
     WireLines lines(wire("Subject: x\n\nbegin 644 cat.txt\n#0V%T\nend\n"));
     MailMessage msg;
     try {
-        retrieve(lines, msg);
+        readMessage(msg, lines);
         ADD_FAILURE() << "no error";
     } catch (const FileCreateError& error) {
-        EXPECT_EQ(error.message(),
-                  "Cannot create file \"/nonexistent-pendrake-temp/pendrake-attachment-XXXXXX\". No such file or directory");
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot create file \"/nonexistent-pendrake-temp/pendrake-attachment-%1-XXXXXX\". "
+                                                  "No such file or directory")
+                                       .arg(getpid()));
     }
     EXPECT_TRUE(msg.parts.empty());
 }
@@ -297,7 +338,7 @@ TEST_F(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     StreamResponseLines lines(file);
     MailMessage msg;
-    retrieve(lines, msg);
+    readMessage(msg, lines);
     ASSERT_EQ(msg.parts.size(), 4u);
     const auto& attachment = dynamic_cast<const AttachmentPart&>(*msg.parts[3]);
     const QString path = attachment.storedPathName();
@@ -311,6 +352,101 @@ TEST_F(MessageBodyTest, AttachmentsLiveInPrivateTemporaryFilesUntilReleased) {
     EXPECT_EQ(TemporaryFiles(), QStringList{QFileInfo(path).fileName()});
     msg.clear();
     EXPECT_EQ(TemporaryFiles(), QStringList());
+}
+
+// Beyond the limits the rest of the response is read and dropped, so the next reply stays in step.
+TEST_F(MessageBodyTest, WhatIsKeptStopsAtTheLimits) {
+    struct Case {
+        const char* name;
+        QByteArray message;
+        BodyLimits limits;
+        QStringList parts;
+        QStringList body;
+        bool truncated;
+    } cases[] = {
+        {"plain lines up to the limit", "Subject: x\n\nabc\ndef\nghi\n", {8, 10}, {}, {"abc", "def"}, true},
+        {"exactly the limit", "Subject: x\n\nabc\ndef\n", {8, 10}, {}, {"abc", "def"}, false},
+        {"a text part cut, the parts after it dropped",
+         multipart("--b1\nContent-Type: text/plain\n\nabc\ndef\n--b1\nContent-Type: text/plain\n\nlater\n--b1--\n"),
+         {6, 10}, {"text | text/plain |  |  |  | -1 | abc"}, {}, true},
+        {"more parts than the limit",
+         multipart("--b1\n\none\n--b1\n\ntwo\n--b1\n\nthree\n--b1--\n"), {100, 2},
+         {"text | text/plain |  |  |  | -1 | one", "text | text/plain |  |  |  | -1 | two"}, {}, true},
+        {"a single part without line breaks",
+         "MIME-Version: 1.0\nContent-Transfer-Encoding: quoted-printable\n\n" + QByteArray("0123456789=\n").repeated(20),
+         {50, 10}, {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WireLines lines(wire(c.message.constData()));
+        MailMessage msg;
+        QByteArray line;
+        while (lines.readLine(line, LineMode::Text) && !line.isEmpty()) msg.headers.append(QString::fromLatin1(line));
+        msg.parseHeaders();
+        readMessageBody(msg, lines, c.limits);
+        EXPECT_EQ(describeParts(msg), c.parts);
+        EXPECT_EQ(msg.body, c.body);
+        EXPECT_EQ(msg.truncated, c.truncated);
+        EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
+    }
+}
+
+TEST_F(MessageBodyTest, ALongerTextKeepsEightMegabytesOfIt) {
+    const QByteArray line = QByteArray(78, 'x') + "\r\n";
+    QByteArray message = "Subject: big\r\n\r\n" + line.repeated(9 * 1024 * 1024 / line.size());
+    QBuffer device(&message);
+    device.open(QIODevice::ReadOnly);
+    StreamResponseLines lines(device);
+    MailMessage msg;
+    readMessage(msg, lines);
+    EXPECT_TRUE(msg.truncated);
+    EXPECT_EQ(msg.body.size(), BodyLimits().textCharacters / (line.size() - 1));
+    EXPECT_TRUE(device.atEnd());
+}
+
+// Each attachment's file is closed once written: more attachments than the
+// process may have open files still read.
+TEST_F(MessageBodyTest, ManyAttachmentsNeedNoOpenFileEach) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    QByteArray message = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n\n";
+    for (int i = 0; i < 1100; ++i) message += "--b1\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\nYWJj\n";
+    message += "--b1--\n";
+    WireLines lines(wire(message.constData()));
+    MailMessage msg;
+    EXPECT_NO_THROW(readMessage(msg, lines));
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(msg.parts.size(), 1100u);
+    EXPECT_EQ(TemporaryFiles().size(), 1100);
+    msg.clear();
+    EXPECT_EQ(TemporaryFiles(), QStringList());
+}
+
+// Only this user's regular files named as the program names them, whose process no longer runs.
+TEST_F(MessageBodyTest, FilesLeftByAKilledProgramAreRemoved) {
+    QFile pidMax("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+    const QString gone = QString::fromLatin1(pidMax.readAll().trimmed());  // never the id of a running process
+    const QString running = QString::number(getpid());
+    const QStringList names = {"pendrake-attachment-" + gone + "-a1B2c3", "pendrake-attachment-" + running + "-a1B2c3",
+                               "pendrake-attachment-abc-a1B2c3", "pendrake-attachment-a1B2c3", "other-" + gone + "-a1B2c3"};
+    for (const QString& name : names) {
+        QFile file(temporaryPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString target = temporaryPath("other-" + gone + "-a1B2c3");
+    ASSERT_TRUE(QFile::link(target, temporaryPath("pendrake-attachment-" + gone + "-link00")));
+    removeLeftAttachmentFiles();
+    QStringList kept = QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::System);
+    QStringList expected = {"other-" + gone + "-a1B2c3", "pendrake-attachment-" + gone + "-link00",
+                            "pendrake-attachment-" + running + "-a1B2c3", "pendrake-attachment-a1B2c3",
+                            "pendrake-attachment-abc-a1B2c3"};
+    kept.sort();
+    expected.sort();
+    EXPECT_EQ(kept, expected);
 }
 
 }  // namespace

@@ -94,11 +94,14 @@ TEST(UULinesTest, SchemesDecodeTheirLines) {
     }
 }
 
-QByteArray decodeBinHex(QByteArrayView text) {
+// The text fed to the decoder in pieces of `pieceLength` characters, as lines arrive.
+QByteArray decodeBinHex(QByteArrayView text, qsizetype pieceLength = 76) {
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    decodeBinHex(text, out);
+    BinHexDecoder decoder(out);
+    for (qsizetype at = 0; at < text.size(); at += pieceLength) decoder.decode(text.sliced(at, std::min(pieceLength, text.size() - at)));
+    decoder.finish();
     return bytes;
 }
 
@@ -108,7 +111,8 @@ TEST(BinHexTest, GivesTheDataFork) {
         ":#@KPE'a[,R4iG!\"849K8G(4iG!#3\"4X!N!5VpNKPE'a[,#\"#D@j)CAJKN!#3!%'\r\n"
         "3#JUI9!!!:\r\n";
     const QByteArray data = "Hello, BinHex!\x90\x90" "AAAAAAAAAA\n";
-    EXPECT_EQ(decodeBinHex(text), data);
+    // However the text is cut into pieces, a run marker and its count included.
+    for (const qsizetype pieceLength : {1, 7, 76, 1000}) EXPECT_EQ(decodeBinHex(text, pieceLength), data) << pieceLength;
     // Truncated or foreign text gives what can be recovered, never more than is there.
     EXPECT_EQ(decodeBinHex(text.first(70)), "");
     const QByteArray cut = decodeBinHex(text.first(110));
