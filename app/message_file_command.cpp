@@ -30,7 +30,8 @@ int runInspectCommand(const CommandLine& line) {
             return fail(QStringLiteral("cannot read %1: %2").arg(line.inspectFile, file.errorString()));
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
-        out.write(QJsonDocument(messageJson(msg)).toJson(QJsonDocument::Indented));
+        // No settings are read here: the texts of the reader come in English.
+        out.write(QJsonDocument(messageJson(msg, LanguageCatalogue())).toJson(QJsonDocument::Indented));
         return 0;
     } catch (const std::exception& error) {
         return fail(QStringLiteral("cannot inspect %1: %2").arg(line.inspectFile, QString::fromStdString(error.what())));

@@ -1,7 +1,7 @@
 #include "app/message_json.h"
 
 #include "mail/mail_text.h"
-#include "mail/reader_text.h"
+#include "ui/reader/message_lines.h"
 
 #include <QJsonArray>
 
@@ -38,24 +38,28 @@ QJsonObject partJson(const MessagePart& part) {
                      {"fileName", part.fileName},
                      {"contentTransfer", part.contentTransfer},
                      {"parentPart", part.parentPart}};
-    if (text) json["lines"] = QJsonArray::fromStringList(text->body);
+    if (text)
+        json["lines"] = QJsonArray::fromStringList(text->body);
+    else
+        json["size"] = dynamic_cast<const AttachmentPart&>(part).size;
     return json;
 }
 
-void addBodyFields(QJsonObject& json, const MailMessage& msg) {
+void addBodyFields(QJsonObject& json, const MailMessage& msg, const LanguageCatalogue& catalogue) {
     QJsonArray parts;
     for (const auto& part : msg.parts) parts.append(partJson(*part));
     json["parts"] = parts;
     json["body"] = QJsonArray::fromStringList(msg.body);
-    json["text"] = QJsonArray::fromStringList(readerText(msg));
+    json["text"] = QJsonArray::fromStringList(messageLines(msg, catalogue));
     json["singlePart"] = msg.isSinglePartMime;
+    json["truncated"] = msg.truncated;
 }
 
 }  // namespace
 
-QJsonObject messageJson(const MailMessage& msg) {
+QJsonObject messageJson(const MailMessage& msg, const LanguageCatalogue& catalogue) {
     QJsonObject json;
     addHeaderFields(json, msg);
-    addBodyFields(json, msg);
+    addBodyFields(json, msg, catalogue);
     return json;
 }

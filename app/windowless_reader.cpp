@@ -1,7 +1,7 @@
 #include "app/windowless_reader.h"
 
+#include <QFile>
 #include <QJsonDocument>
-#include <QTextStream>
 
 #include "app/startup.h"
 
@@ -18,5 +18,7 @@ WindowlessReader::WindowlessReader(const QString& dataDir)
 
 void WindowlessReader::print(QJsonObject result) const {
     result.insert(QStringLiteral("log"), log_);
-    QTextStream(stdout) << QJsonDocument(result).toJson();
+    // The document's bytes as they are: a stream would hold a long message's text once more.
+    QFile out;
+    if (out.open(stdout, QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
 }

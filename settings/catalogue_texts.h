@@ -104,6 +104,8 @@ inline constexpr CatalogueText Question3{"Reader", "Question3", "Are you sure yo
 inline constexpr CatalogueText CheckForDeleting{"Reader", "CheckForDeleting", "Please check letters for deleting."};
 inline constexpr CatalogueText Result{"Reader", "Result", "letter(s) have been succesfully deleted."};
 inline constexpr CatalogueText NotAtNumber{"Reader", "NotAtNumber", "message is no longer at that number"};
+inline constexpr CatalogueText Attachment{"Reader", "Attachment", "Attachment:"};
+inline constexpr CatalogueText TextCut{"Reader", "TextCut", "This message is too long: the rest of it is not shown."};
 }  // namespace Reader
 
 // Every entry above, in table order: the language files are checked against it.
@@ -121,7 +123,7 @@ inline constexpr CatalogueText All[] = {
     Reader::Date, Reader::Time, Reader::CheckAll, Reader::UncheckAll, Reader::Delete, Reader::Error1,
     Reader::Error2, Reader::Error3, Reader::Error4Login, Reader::Error4Password, Reader::Error5, Reader::Total,
     Reader::Hint1, Reader::Hint2, Reader::Wrote, Reader::Question1, Reader::Question2, Reader::Question3,
-    Reader::CheckForDeleting, Reader::Result, Reader::NotAtNumber,
+    Reader::CheckForDeleting, Reader::Result, Reader::NotAtNumber, Reader::Attachment, Reader::TextCut,
 };
 
 }  // namespace Texts

@@ -1,6 +1,7 @@
 // --list and --read: the reader's passes without a window, printed as JSON.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +54,25 @@ TEST(ReaderCommandsTest, ListAndReadPrintRowsTextAndLog) {
     const QJsonObject missing = run({"--read", "Home", "2", "--data-dir", data.path()});
     EXPECT_EQ(missing["caption"].toString(), "");
     EXPECT_EQ(missing["log"].toArray().size(), 1);
+}
+
+// --read shows the text of a message in the chosen language, attachments listed after it.
+TEST(ReaderCommandsTest, ReadListsAttachmentsInTheChosenLanguage) {
+    DovecotServer dovecot;
+    dovecot.addUser("anna", "secret");
+    dovecot.start();
+    QFile fixture(QStringLiteral(PENDRAKE_FIXTURES_DIR "/attachments_listed_after_text.eml"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    dovecot.deliver("anna", fixture.readAll());
+    TempDataDir data;
+    data.write("MailBox.ini", "[Home]\nPopServer=" + dovecot.host().toUtf8() + "\nPort=110\nLogin=anna\nPassword=secret\n");
+    data.write("Kestrin.ini", "[Options]\nLanguage=4\n");
+    data.write("Pendrake.ini", "");
+
+    const QJsonObject read = run({"--read", "Home", "1", "--data-dir", data.path()});
+    EXPECT_EQ(read["lines"].toArray(),
+              QJsonArray({"Three files attached.", "", "Anhang: résumé.pdf (application/pdf, 2 KB)",
+                          "Anhang: фото.png (image/png, 0 KB)", "Anhang: application/octet-stream (0 KB)"}));
 }
 
 }  // namespace

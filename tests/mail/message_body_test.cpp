@@ -115,20 +115,20 @@ TEST_F(MessageBodyTest, FixtureMessages) {
         const char* file;
         Expected expected;
     } cases[] = {
+        // Of an alternative the plain text alone is shown.
         {"alternative_qp_utf8_and_html.eml",
          {{"text | text/plain; charset=UTF-8 | UTF-8 | quoted-printable |  | -1 | Café at noon? The menu says crème "
            "brûlée and a very long line that the sender folded. / Ana",
            "text | text/html; charset=UTF-8 | UTF-8 | quoted-printable |  | -1 | <p>Café at noon?</p>"},
           {},
-          {"Café at noon? The menu says crème brûlée and a very long line that the sender folded.", "Ana",
-           "<p>Café at noon?</p>"}}},
+          {"Café at noon? The menu says crème brûlée and a very long line that the sender folded.", "Ana"}}},
         {"nested_mixed_with_pdf.eml",
          {{"text | multipart/alternative; boundary=\"inner\" |  |  |  | -1 | ",
            "text | text/plain; charset=UTF-8 | UTF-8 | quoted-printable |  | 0 | " + plainText,
            "text | text/html; charset=UTF-8 | UTF-8 |  |  | 0 | <p>" + plainText + "</p>",
            "attachment | application/pdf; name=\"report.pdf\" |  | base64 | q4_final_.pdf | -1 | 83 bytes"},
           {preamble, "Between the inner close and the next outer part.", "Epilogue line."},
-          {plainText, "<p>" + plainText + "</p>"}}},
+          {plainText}}},
         {"attachment_only.eml",
          {{"attachment | application/octet-stream; name=\"data.bin\" |  | base64 | data.bin | -1 | 6 bytes"},
           {preamble},
@@ -158,7 +158,7 @@ TEST_F(MessageBodyTest, FixtureMessages) {
            "text | text/html; charset=utf-8 | utf-8 |  |  | 0 | <p>HTML text.</p>",
            "text | text/plain;; charset=utf-8 | utf-8 |  |  | -1 | Second part."},
           {"Preamble."},
-          {"Plain text.", "<p>HTML text.</p>", "Second part."}}},
+          {"Plain text.", "Second part."}}},
         {"single_part_in_unknown_transfer_encoding.eml", {{}, {"Crème brûlée at noon."}, {"Crème brûlée at noon."}, true}},
         {"parts_with_bare_text_type.eml",
          {{"text | text/plain |  | 7-bit |  | -1 | Written as \"text\".",
@@ -209,6 +209,22 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
          {{"attachment | message/rfc822 |  |  |  | -1 | 26 bytes", "text | text/plain |  |  |  | -1 | A note."},
           {},
           {"A note."}}},
+        {"an alternative without plain text shows its HTML as text",
+         multipart("--b1\nContent-Type: multipart/alternative; boundary=b2\n\n--b2\nContent-Type: text/plain\n\n \n"
+                   "--b2\nContent-Type: text/html\n\n<p>Hello &amp; <b>welcome</b></p><p>Bye</p>\n--b2\n"
+                   "Content-Type: text/calendar\n\nBEGIN:VCALENDAR\n--b2--\n--b1--\n"),
+         {{"text | multipart/alternative; boundary=b2 |  |  |  | -1 | ", "text | text/plain |  |  |  | 0 |  ",
+           "text | text/html |  |  |  | 0 | <p>Hello &amp; <b>welcome</b></p><p>Bye</p>",
+           "text | text/calendar |  |  |  | 0 | BEGIN:VCALENDAR"},
+          {},
+          {"Hello & welcome", "", "Bye"}}},
+        {"the preamble of an inner multipart is not shown",
+         multipart("--b1\nContent-Type: multipart/related; boundary=b2\n\nThis is a multi-part message.\n--b2\n"
+                   "Content-Type: text/plain\n\ninner\n--b2--\n--b1--\n"),
+         {{"text | multipart/related; boundary=b2 |  |  |  | -1 | This is a multi-part message.",
+           "text | text/plain |  |  |  | 0 | inner"},
+          {},
+          {"inner"}}},
         {"one trailing empty line is dropped, of two one stays",
          multipart("--b1\nContent-Type: text/plain\n\none\n\n--b1\nContent-Type: text/plain\n\ntwo\n\n\n--b1--\n"),
          {{"text | text/plain |  |  |  | -1 | one", "text | text/plain |  |  |  | -1 | two / "}, {}, {"one", "two", ""}}},
@@ -244,6 +260,10 @@ TEST_F(MessageBodyTest, LineRulesOnTheWire) {
         {"another body in an unknown encoding stays an attachment",
          "MIME-Version: 1.0\nContent-Type: application/pdf\nContent-Transfer-Encoding: x-zip\n\nab\n",
          {{"attachment | application/pdf |  | x-zip |  | -1 | 2 bytes"}, {}, {}, true}},
+        {"a single HTML part is shown as text",
+         "MIME-Version: 1.0\nContent-Type: text/html; charset=utf-8\n\n<html><head><style>p{}</style></head>\n"
+         "<body><p>Caf&eacute;</p></body></html>\n",
+         {{}, {"<html><head><style>p{}</style></head>", "<body><p>Caf&eacute;</p></body></html>"}, {"Café"}, true}},
         {"an encoded non-multipart MIME body with a boundary parameter starts at its first line",
          "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8; boundary=zz\nContent-Transfer-Encoding: base64\n\n"
          "Y2Fmw6k=\n",

@@ -45,7 +45,7 @@ class ReaderPassesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dovecot = new DovecotServer;
-        for (const char* login : {"anna", "bert", "carl", "dora", "emil", "fred", "gina", "hugo", "ilse"})
+        for (const char* login : {"anna", "bert", "carl", "dora", "emil", "fred", "gina", "hugo", "ilse", "jan"})
             dovecot->addUser(login, "secret");
         dovecot->start();
         dovecot->deliver("anna", messageOfSize(511,
@@ -56,6 +56,7 @@ protected:
                                                "Date: Sat, 14 Mar 2026 07:05:31 +0000\r\nMessage-ID: <a2@x>\r\n"));
         dovecot->deliver("bert", messageOfSize(2560, "Subject: Nobody sent this\r\n"));
         dovecot->deliver("bert", fixture("alternative_qp_utf8_and_html.eml"));
+        dovecot->deliver("jan", fixture("nested_mixed_with_pdf.eml"));
         for (const char* login : {"carl", "emil", "fred", "gina", "hugo"})
             for (int n = 1; n <= 3; ++n) dovecot->deliver(login, numbered(n));
         for (const char* login : {"dora", "ilse"}) dovecot->deliver(login, numbered(4));
@@ -161,16 +162,15 @@ TEST_F(ReaderPassesTest, EveryMailboxThatCannotBeListedGetsItsWarningLine) {
     EXPECT_TRUE(rows.isEmpty());
 }
 
-TEST_F(ReaderPassesTest, ReadingAMultipartMessageShowsPlainThenHtmlText) {
-    addMailbox("Work", "bert");
+// Of the alternative only the plain text shows; the attachment is listed after it.
+TEST_F(ReaderPassesTest, ReadingAMultipartMessageShowsItsPlainTextAndListsItsAttachment) {
+    addMailbox("Work", "jan");
     list();
     log.clear();
-    ASSERT_EQ(rows.size(), 2);
-    const ReadingResult read = ReadingPass(context).run(rows[1]);
-    EXPECT_EQ(read.caption, dovecot->host() + " " + rows[1].date + " " + rows[1].time + " ana@example.org wrote:");
-    EXPECT_EQ(read.lines, QStringList({"Café at noon? The menu says crème brûlée and a very long line that the "
-                                       "sender folded.",
-                                       "Ana", "<p>Café at noon?</p>"}));
+    ASSERT_EQ(rows.size(), 1);
+    const ReadingResult read = ReadingPass(context).run(rows[0]);
+    EXPECT_EQ(read.caption, dovecot->host() + " " + rows[0].date + " " + rows[0].time + " ana@example.org wrote:");
+    EXPECT_EQ(read.lines, QStringList({"The report is attached.", "", "Attachment: q4_final_.pdf (application/pdf, 0 KB)"}));
     EXPECT_TRUE(log.isEmpty());  // reading writes no event lines
     EXPECT_EQ(state.mode, ReaderMode::Idle);
 }

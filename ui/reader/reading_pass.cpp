@@ -1,9 +1,9 @@
 #include "ui/reader/reading_pass.h"
 
-#include "mail/reader_text.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/failure_text.h"
 #include "ui/reader/mailbox_connection.h"
+#include "ui/reader/message_lines.h"
 #include "ui/reader/reader_formats.h"
 
 ReadingResult ReadingPass::run(const ReaderRow& row) { return read(row.mailbox, row.number, &row); }
@@ -36,7 +36,7 @@ ReadingResult ReadingPass::read(const QString& mailbox, int number, const Reader
         const QString time = listed ? listed->time : timeText(message.date);
         result.caption = client.host() + u' ' + date + u' ' + time + u' ' + message.from().address + u' ' +
                          context_.catalogue.text(Texts::Reader::Wrote) + u':';
-        result.lines = readerText(message);
+        result.lines = messageLines(message, context_.catalogue);
     });
     return result;
 }
