@@ -4,6 +4,7 @@
 #include "mail/text_rules.h"
 #include "mail/undeclared_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -27,6 +28,7 @@ struct ElementRole {
     Role role;
 };
 
+// Sorted by name, for a binary search.
 constexpr ElementRole ElementRoles[] = {
     {"a", Role::Link},           {"address", Role::Block},    {"article", Role::Block},
     {"aside", Role::Block},      {"blockquote", Role::Paragraph}, {"br", Role::LineBreak},
@@ -59,11 +61,14 @@ bool isInvisible(char32_t c) {
 Role roleOf(QStringView name) {
     char key[12];
     if (name.size() >= qsizetype(sizeof key)) return Role::Inline;
-    for (qsizetype i = 0; i < name.size(); ++i) key[i] = char(name[i].toLower().unicode() & 0x7F);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        key[i] = c >= u'A' && c <= u'Z' ? char(c + 32) : char(c & 0x7F);
+    }
     key[name.size()] = '\0';
-    for (const ElementRole& element : ElementRoles)
-        if (std::strcmp(element.name, key) == 0) return element.role;
-    return Role::Inline;
+    const auto found = std::lower_bound(std::begin(ElementRoles), std::end(ElementRoles), key,
+                                        [](const ElementRole& element, const char* k) { return std::strcmp(element.name, k) < 0; });
+    return found != std::end(ElementRoles) && std::strcmp(found->name, key) == 0 ? found->role : Role::Inline;
 }
 
 // The character a numeric reference stands for, as a browser reads it: the
@@ -84,12 +89,16 @@ bool isLegacyReference(QStringView name) {
 
 // Link text and address are the same for a reader when they differ only by
 // a scheme, a mailto:, a trailing slash or the case of letters.
-QString comparableAddress(QString text) {
+QStringView comparableAddress(QStringView text) {
     text = text.trimmed();
     for (const char* prefix : {"mailto:", "http://", "https://"})
-        if (text.startsWith(QLatin1StringView(prefix), Qt::CaseInsensitive)) text.remove(0, qsizetype(std::strlen(prefix)));
+        if (text.startsWith(QLatin1StringView(prefix), Qt::CaseInsensitive)) text = text.sliced(qsizetype(std::strlen(prefix)));
     if (text.endsWith(u'/')) text.chop(1);
-    return text.toLower();
+    return text;
+}
+
+bool sameAddress(QStringView a, QStringView b) {
+    return comparableAddress(a).compare(comparableAddress(b), Qt::CaseInsensitive) == 0;
 }
 
 bool isShownAddress(const QString& href) {
@@ -125,8 +134,26 @@ public:
         }
         if (inLink_) linkText_ += line_.back();
     }
-    void text(QStringView text) {
-        for (const QChar c : text) character(c.unicode(), false);
+    // Runs of characters that need no care go into the line whole.
+    void text(QStringView text, bool preformatted) {
+        qsizetype at = 0;
+        while (at < text.size()) {
+            qsizetype end = at;
+            while (end < text.size() && text[end].unicode() > 0x20 && !isInvisible(text[end].unicode())) ++end;
+            if (end == at) {
+                character(text[at++].unicode(), preformatted);
+                continue;
+            }
+            startText();
+            if (pendingSpace_ && !preformatted && !line_.isEmpty() && !line_.endsWith(u' ')) {
+                line_ += u' ';
+                if (inLink_) linkText_ += u' ';
+            }
+            pendingSpace_ = false;
+            line_ += text.sliced(at, end - at);
+            if (inLink_) linkText_ += text.sliced(at, end - at);
+            at = end;
+        }
     }
     void space() { pendingSpace_ = true; }
     void lineBreak() {
@@ -155,11 +182,9 @@ public:
     void endLink() {
         if (!inLink_) return;
         inLink_ = false;
-        if (!isShownAddress(href_) || linkText_.trimmed().isEmpty() ||
-            comparableAddress(linkText_) == comparableAddress(href_))
-            return;
+        if (!isShownAddress(href_) || QStringView(linkText_).trimmed().isEmpty() || sameAddress(linkText_, href_)) return;
         space();
-        text(QString(u'(' + href_ + u')'));
+        text(QString(u'(' + href_ + u')'), false);
     }
     QStringList finish() {
         endLink();
@@ -200,12 +225,16 @@ public:
     QStringList read() {
         while (at_ < html_.size()) {
             const QChar c = html_[at_];
-            if (c == u'<')
+            if (c == u'<') {
                 markup();
-            else if (c == u'&')
+            } else if (c == u'&') {
                 writer_.character(reference(), preformatted_ > 0);
-            else
-                writer_.character(html_[at_++].unicode(), preformatted_ > 0);
+            } else {
+                qsizetype end = at_ + 1;
+                while (end < html_.size() && html_[end] != u'<' && html_[end] != u'&') ++end;
+                writer_.text(html_.sliced(at_, end - at_), preformatted_ > 0);
+                at_ = end;
+            }
         }
         return writer_.finish();
     }
@@ -322,6 +351,7 @@ private:
 
     // An attribute value with its references decoded.
     static QString decodedValue(QStringView value) {
+        if (!value.contains(u'&')) return value.toString();
         HtmlReader reader(value);
         QString decoded;
         while (reader.at_ < value.size()) {
