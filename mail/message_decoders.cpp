@@ -232,7 +232,7 @@ std::unique_ptr<PartDecoder> MimePartDecoder::readBody(QIODevice& out, bool& mes
             break;
         }
         firstData = false;
-        out.write(decoded);
+        out.write(decoded.constData(), decoded.size());  // a copy, so the buffer is never shared and keeps its room
     }
     if (decoder == Decoder::BinHex) binHex.finish();
     decoded.resize(0);
@@ -311,7 +311,7 @@ std::unique_ptr<PartDecoder> UuPartDecoder::readBody(QIODevice& out, bool& messa
         if (trimmed.isEmpty() || line.count(fill) == line.size()) continue;
         decoded.clear();
         decodeUuLine(line, scheme, decoded);
-        out.write(decoded);
+        out.write(decoded.constData(), decoded.size());  // a copy, so the buffer is never shared and keeps its room
     } while (lines_.readLine(line, LineMode::Text));
     messageEnd = true;
     return nullptr;
