@@ -6,6 +6,6 @@
 int runReadCommand(const CommandLine& line) {
     WindowlessReader reader(line.dataDir);
     const ReadingResult read = ReadingPass(reader.context()).run(line.readMailbox, line.readNumber);
-    reader.print({{"caption", read.caption}, {"lines", QJsonArray::fromStringList(read.lines)}});
+    reader.print({{"caption", read.caption}}, QStringLiteral("lines"), read.lines);
     return 0;
 }

@@ -16,6 +16,8 @@ public:
 
     // Prints `result` with the collected log added as "log".
     void print(QJsonObject result) const;
+    // The same with `lines` added as the array `linesKey`.
+    void print(QJsonObject result, const QString& linesKey, const QStringList& lines) const;
 
     const LanguageCatalogue& catalogue() const { return catalogue_; }
     ReaderContext& context() { return context_; }
