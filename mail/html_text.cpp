@@ -120,19 +120,13 @@ public:
             lineBreak();
             return;
         }
-        startText();
-        if (pendingSpace_ && !preformatted && !line_.isEmpty() && !line_.endsWith(u' ')) {
-            line_ += u' ';
-            if (inLink_) linkText_ += u' ';
-        }
-        pendingSpace_ = false;
         if (QChar::requiresSurrogates(c)) {
-            line_ += QChar(QChar::highSurrogate(c));
-            line_ += QChar(QChar::lowSurrogate(c));
+            const char16_t pair[] = {QChar::highSurrogate(c), QChar::lowSurrogate(c)};
+            append(QStringView(pair, 2), preformatted);
         } else {
-            line_ += QChar(char16_t(c));
+            const char16_t single = char16_t(c);
+            append(QStringView(&single, 1), preformatted);
         }
-        if (inLink_) linkText_ += line_.back();
     }
     // Runs of characters that need no care go into the line whole.
     void text(QStringView text, bool preformatted) {
@@ -144,14 +138,7 @@ public:
                 character(text[at++].unicode(), preformatted);
                 continue;
             }
-            startText();
-            if (pendingSpace_ && !preformatted && !line_.isEmpty() && !line_.endsWith(u' ')) {
-                line_ += u' ';
-                if (inLink_) linkText_ += u' ';
-            }
-            pendingSpace_ = false;
-            line_ += text.sliced(at, end - at);
-            if (inLink_) linkText_ += text.sliced(at, end - at);
+            append(text.sliced(at, end - at), preformatted);
             at = end;
         }
     }
@@ -194,6 +181,17 @@ public:
     }
 
 private:
+    // Text that goes into the line as it is, after the space that white space before it left.
+    void append(QStringView text, bool preformatted) {
+        startText();
+        if (pendingSpace_ && !preformatted && !line_.isEmpty() && !line_.endsWith(u' ')) {
+            line_ += u' ';
+            if (inLink_) linkText_ += u' ';
+        }
+        pendingSpace_ = false;
+        line_ += text;
+        if (inLink_) linkText_ += text;
+    }
     // Before the first character of a line: the empty line a paragraph asked for.
     void startText() {
         if (!line_.isEmpty()) return;
