@@ -26,6 +26,23 @@ QString effectiveEncoding(const MailMessage& msg) {
     return encoding;
 }
 
+// The lines of one body, counted as they are read (each with its CR LF).
+class CountedResponseLines : public ResponseLines {
+public:
+    CountedResponseLines(ResponseLines& lines, qint64 limit) : lines_(lines), left_(limit) {}
+
+    bool readLine(QByteArray& line, LineMode mode) override {
+        if (!lines_.readLine(line, mode)) return false;
+        left_ -= line.size() + 2;
+        if (left_ < 0) throw MessageTooLongError();
+        return true;
+    }
+
+private:
+    ResponseLines& lines_;
+    qint64 left_;
+};
+
 void removeTrailingEmptyLine(QStringList& lines) {
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
 }
@@ -155,7 +172,8 @@ void readMessageBody(MailMessage& msg, ResponseLines& lines, const BodyLimits& l
     const bool unknown = !encoding.isEmpty() && !isOneOf(encoding, {"7bit", "quoted-printable", "base64", "8bit", "binary"});
     const bool multipart = !unknown && msg.encoding == MessageEncoding::Mime && !msg.boundaries.isEmpty();
     const bool plain = msg.encoding == MessageEncoding::PlainText && !isOneOf(msg.contentTransferEncoding, {"base64", "quoted-printable"});
-    BodyReading reading(msg, lines, limits);
+    CountedResponseLines counted(lines, limits.responseBytes);
+    BodyReading reading(msg, counted, limits);
     if (multipart || plain)
         reading.readMultipartOrPlain();
     else

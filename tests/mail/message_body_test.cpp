@@ -52,6 +52,13 @@ QByteArray wire(const char* message) {
     return wire + ".\r\n+OK next reply\r\n";
 }
 
+// The header of a message on the wire, processed, so that its body can be read with limits of a test's own.
+void readHeader(ResponseLines& lines, MailMessage& msg) {
+    QByteArray line;
+    while (lines.readLine(line, LineMode::Text) && !line.isEmpty()) msg.headers.append(QString::fromLatin1(line));
+    msg.parseHeaders();
+}
+
 // A multipart/mixed message with boundary b1 around `body`.
 QByteArray multipart(const char* body) {
     return QByteArray("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b1\n\n") + body;
@@ -400,15 +407,26 @@ TEST_F(MessageBodyTest, WhatIsKeptStopsAtTheLimits) {
         SCOPED_TRACE(c.name);
         WireLines lines(wire(c.message.constData()));
         MailMessage msg;
-        QByteArray line;
-        while (lines.readLine(line, LineMode::Text) && !line.isEmpty()) msg.headers.append(QString::fromLatin1(line));
-        msg.parseHeaders();
+        readHeader(lines, msg);
         readMessageBody(msg, lines, c.limits);
         EXPECT_EQ(describeParts(msg), c.parts);
         EXPECT_EQ(msg.body, c.body);
         EXPECT_EQ(msg.truncated, c.truncated);
         EXPECT_EQ(lines.unread(), "+OK next reply\r\n");
     }
+}
+
+TEST_F(MessageBodyTest, ABodyBeyondTheResponseLimitEndsTheReadingWithAnError) {
+    WireLines lines(wire("Subject: x\n\nbegin 644 a.bin\n" + QByteArray("MYWJC\n").repeated(100)));
+    MailMessage msg;
+    readHeader(lines, msg);
+    try {
+        readMessageBody(msg, lines, {100, 10, 300});
+        ADD_FAILURE() << "no error";
+    } catch (const MessageTooLongError& error) {
+        EXPECT_EQ(error.message(), "Max message size exceeded.");
+    }
+    EXPECT_EQ(TemporaryFiles(), QStringList());  // the part being read is released with its file
 }
 
 TEST_F(MessageBodyTest, ALongerTextKeepsEightMegabytesOfIt) {
