@@ -1,6 +1,7 @@
 #include "app/internet_connection.h"
 
-#include <QHostAddress>
+#include "mail/socket_address.h"
+
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 
@@ -29,6 +30,7 @@ bool PlatformInternetConnection::connected() {
 
 bool isLoopbackHost(const QString& server) {
     const QString host = server.trimmed();
-    return QHostAddress(host).isLoopback() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+    const auto address = SocketAddress::fromLiteral(host, 0);
+    return (address && address->isLoopback()) || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
            host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive);
 }

@@ -1,47 +1,26 @@
 #include "mail/line_transport.h"
 
+#include "mail/happy_eyeballs.h"
+#include "mail/host_resolver.h"
 #include "mail/network_wait_hook.h"
 #include "mail/mail_error.h"
 #include "mail/socket_errors.h"
 
-#include <QUrl>
-
 #include <algorithm>
-#include <climits>
-#include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kConnectStepMs = 125;
-
 // A peer that closes while we write must be a failed send, not the end of the process.
 void ignoreBrokenPipes() {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
-}
-
-in_addr resolveIPv4(const QString& host) {
-    in_addr address{};
-    if (inet_pton(AF_INET, host.toLatin1().constData(), &address) == 1) return address;
-    const QByteArray ascii = QUrl::toAce(host);
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (ascii.isEmpty() || getaddrinfo(ascii.constData(), nullptr, &hints, &found) != 0 || !found)
-        throw SocketError(WsaHostNotFound);
-    address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return address;
 }
 
 bool pollSocket(int socket, short events, int timeoutMs) {
@@ -90,30 +69,17 @@ void LineTransport::connectSocket() {
     ignoreBrokenPipes();
     if (NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread(); waitHook && waitHook->waitsCancelled())
         throw ConnectionClosedError();
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) raiseSocketError(socketErrorFromErrno(errno));
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr = resolveIPv4(host);
-
-    // A non-blocking connect polled in short steps: the network wait hook runs between them.
-    const int flags = fcntl(socket_, F_GETFL);
-    fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
-    if (::connect(socket_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-        if (errno != EINPROGRESS) raiseSocketError(socketErrorFromErrno(errno));
-        const QDeadlineTimer deadline =
-            connectTimeout > 0 ? QDeadlineTimer(connectTimeout) : QDeadlineTimer(QDeadlineTimer::Forever);
-        if (!waitForSocket(POLLOUT, deadline, kConnectStepMs)) {
-            closeSocket();
-            throw ConnectTimeoutError();
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error != 0) raiseSocketError(socketErrorFromErrno(error));
+    // The connect time-out bounds the lookup and the connection attempts together.
+    const QDeadlineTimer deadline = std::min(
+        connectTimeout > 0 ? QDeadlineTimer(connectTimeout) : QDeadlineTimer(QDeadlineTimer::Forever), sessionDeadline_);
+    HappyEyeballsConnector connector;
+    try {
+        socket_ = connector.connect(resolveHost(host, port, deadline), deadline);
+    } catch (...) {
+        connectAttempts_ = connector.attempts();
+        throw;
     }
-    fcntl(socket_, F_SETFL, flags);
+    connectAttempts_ = connector.attempts();
 }
 
 LineTransport::Received LineTransport::receive(char* buffer, int size) {
@@ -161,31 +127,20 @@ void LineTransport::receiveOnce(bool raiseWhenClosed) {
 }
 
 bool LineTransport::waitForSocket(short events, const QDeadlineTimer& deadline, int maxSliceMs) {
-    NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
-    const auto interrupted = [&] {
-        return socket_ < 0 || closedGracefully_ || (waitHook && waitHook->waitsCancelled());
-    };
-    const QDeadlineTimer until = std::min(deadline, sessionDeadline_);
-    for (;;) {
-        if (interrupted()) failClosed();
-        // Whole milliseconds only: a sliver left by a slice that just ended is no new slice.
-        const qint64 remaining = until.isForever() ? -1 : until.remainingTimeNSecs() / 1000000;
-        if (remaining == 0) {
-            if (deadline < sessionDeadline_) return false;
-            closedGracefully_ = true;
-            closeSocket();
-            throw SessionTimeoutError();
-        }
-        const qint64 slice = !waitHook      ? remaining
-                             : remaining < 0 ? std::min(maxSliceMs, waitHook->idleSliceMs)
-                                             : std::min<qint64>({maxSliceMs, waitHook->idleSliceMs, remaining});
-        const bool ready = pollSocket(socket_, events, int(std::min<qint64>(slice, INT_MAX)));
-        if (waitHook) waitHook->processEvents(!ready);
-        if (ready) {
-            if (interrupted()) failClosed();
-            return true;
-        }
+    pollfd entry{socket_, events, 0};
+    const auto interrupted = [this] { return socket_ < 0 || closedGracefully_; };
+    switch (waitWithHook({&entry, 1}, std::min(deadline, sessionDeadline_), maxSliceMs, interrupted)) {
+    case WaitOutcome::Ready:
+        return true;
+    case WaitOutcome::Interrupted:
+        failClosed();
+    case WaitOutcome::TimedOut:
+        break;
     }
+    if (deadline < sessionDeadline_) return false;
+    closedGracefully_ = true;
+    closeSocket();
+    throw SessionTimeoutError();
 }
 
 bool LineTransport::waitForData(const QDeadlineTimer& deadline) {

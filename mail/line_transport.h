@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/happy_eyeballs.h"
 #include "mail/response_lines.h"
 
 #include <QByteArray>
@@ -33,10 +34,14 @@ public:
     int receiveBufferSize = 32768;  // most bytes taken from the socket per receive
     int maxLineLength = 16384;       // most bytes before the LF of one line
 
-    // Clears the flags and the buffer, then connects to host:port within
-    // connectTimeout. Raises SocketError (11001 for a host that does not
-    // resolve, 10061 for a refusal, ...) or ConnectTimeoutError.
+    // Clears the flags and the buffer, then resolves host (a name, or an IPv4
+    // or IPv6 address with or without brackets) and connects to host:port over
+    // IPv6 or IPv4, whichever answers first, all within connectTimeout. Raises
+    // SocketError (11001 for a host that does not resolve, otherwise the last
+    // failed attempt's code, 10061 for a refusal, ...) or ConnectTimeoutError.
     void open();
+    // The connection attempts of the last open(), in the order they began.
+    const std::vector<ConnectAttempt>& connectAttempts() const { return connectAttempts_; }
     // Closes the socket (a TLS transport its session first). The input buffer keeps its bytes.
     virtual void close();
 
@@ -115,6 +120,7 @@ private:
     bool opened_ = false;
     bool closedGracefully_ = false;
     bool readTimedOut_ = false;
+    std::vector<ConnectAttempt> connectAttempts_;
     QDeadlineTimer sessionDeadline_{QDeadlineTimer::Forever};
     QByteArray inputBuffer_;
     qsizetype scanned_ = 0;  // bytes of the current line already searched for its end

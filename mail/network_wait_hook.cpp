@@ -2,6 +2,11 @@
 
 #include "mail/mail_error.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+
 namespace {
 NetworkWaitHook* registered = nullptr;
 }
@@ -24,4 +29,24 @@ NetworkWaitHook* NetworkWaitHook::forCurrentThread() {
 void NetworkWaitHook::processEvents(bool idle) {
     if (!active || (onlyWhenIdle && !idle) || !processMessages_) return;
     processMessages_();
+}
+
+WaitOutcome waitWithHook(std::span<pollfd> entries, const QDeadlineTimer& deadline, int maxSliceMs,
+                         const std::function<bool()>& interrupted) {
+    NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
+    const auto stopped = [&] { return (waitHook && waitHook->waitsCancelled()) || (interrupted && interrupted()); };
+    for (;;) {
+        if (stopped()) return WaitOutcome::Interrupted;
+        // Whole milliseconds only: a sliver left by a slice that just ended is no new slice.
+        const qint64 remaining = deadline.isForever() ? -1 : deadline.remainingTimeNSecs() / 1000000;
+        if (remaining == 0) return WaitOutcome::TimedOut;
+        const qint64 slice = !waitHook      ? remaining
+                             : remaining < 0 ? std::min(maxSliceMs, waitHook->idleSliceMs)
+                                             : std::min<qint64>({maxSliceMs, waitHook->idleSliceMs, remaining});
+        int ready;
+        do ready = poll(entries.data(), entries.size(), int(std::min<qint64>(slice, INT_MAX)));
+        while (ready < 0 && errno == EINTR);
+        if (waitHook) waitHook->processEvents(ready <= 0);
+        if (ready > 0) return stopped() ? WaitOutcome::Interrupted : WaitOutcome::Ready;
+    }
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QDeadlineTimer>
+
 #include <functional>
+#include <span>
 #include <thread>
+
+struct pollfd;
 
 // Keeps the user interface alive while the connection layer waits: at the
 // idle moments of a wait it runs the hook the application installed (the
@@ -39,3 +44,14 @@ private:
     bool waitsCancelled_ = false;
     std::thread::id thread_;
 };
+
+enum class WaitOutcome { Ready, TimedOut, Interrupted };
+
+// Every wait of the connection layer: polls `entries` until one is ready or
+// `deadline` passes. On the hook's thread it waits in slices of at most
+// `maxSliceMs` and the hook's idle slice, and runs the hook after each slice
+// (an idle moment when nothing became ready); elsewhere in one piece. The wait
+// is Interrupted, before any slice and after the one that ended it, once the
+// hook's waits are cancelled or `interrupted` says so.
+WaitOutcome waitWithHook(std::span<pollfd> entries, const QDeadlineTimer& deadline, int maxSliceMs,
+                         const std::function<bool()>& interrupted = {});

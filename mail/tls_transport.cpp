@@ -1,6 +1,7 @@
 #include "mail/tls_transport.h"
 
 #include "mail/mail_error.h"
+#include "mail/socket_address.h"
 #include "mail/socket_errors.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -56,12 +56,6 @@ QString publicKeyPin(X509* certificate) {
     const QByteArray digest = QCryptographicHash::hash(QByteArrayView(der, length), QCryptographicHash::Sha256);
     OPENSSL_free(der);
     return QStringLiteral("sha256//") + QString::fromLatin1(digest.toBase64());
-}
-
-bool isAddressLiteral(const QString& host) {
-    unsigned char address[16];
-    const QByteArray latin = host.toLatin1();
-    return inet_pton(AF_INET, latin.constData(), address) == 1 || inet_pton(AF_INET6, latin.constData(), address) == 1;
 }
 
 // Raises the failure of a handshake step the way its error kind asks.
@@ -140,11 +134,14 @@ void TlsTransport::startTls() {
     if (!session_) throw TlsSessionError();
     if (SSL_set_ex_data(session_, 0, this) != 1) raiseStepFailure<TlsDataBindingError>(session_, 0);
     if (SSL_set_fd(session_, socket()) != 1) raiseStepFailure<TlsSocketBindingError>(session_, 0);
-    const bool address = isAddressLiteral(host);
-    const QByteArray name = address ? host.toLatin1() : QUrl::toAce(host);
-    if (address) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session_), name.constData());
+    // An address is matched against the certificate's IP addresses, byte for
+    // byte; only a name is sent (SNI), as RFC 6066 wants.
+    if (const auto address = SocketAddress::fromLiteral(host, port)) {
+        const QByteArray bytes = address->ipBytes();
+        X509_VERIFY_PARAM_set1_ip(SSL_get0_param(session_), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                  size_t(bytes.size()));
     } else {
+        const QByteArray name = QUrl::toAce(host);
         SSL_set_tlsext_host_name(session_, name.constData());
         SSL_set1_host(session_, name.constData());
     }

@@ -118,11 +118,12 @@ TEST_F(CheckPassTest, WithoutAConnectionLoopbackServersAreStillAsked) {
     const QByteArray port = QByteArray::number(refusingPort());
     writeMailboxes("[Away]\nPopServer=pop.example.org\nPort=110\nLogin=user\nPassword=secret\n"
                    "[Here]\nPopServer=127.0.0.2\nPort=" + port + "\nLogin=user\nPassword=secret\n"
-                   "[Named]\nPopServer=localhost\nPort=" + port + "\nLogin=user\nPassword=secret\n");
+                   "[Named]\nPopServer=localhost\nPort=" + port + "\nLogin=user\nPassword=secret\n"
+                   "[IPv6]\nPopServer=[::1]\nPort=" + port + "\nLogin=user\nPassword=secret\n");
     internet.answer = false;
     const auto balloon = run(CheckKind::Manual);
     ASSERT_TRUE(balloon.has_value());
-    EXPECT_EQ(balloon->text, "Here: Connection error\rNamed: Connection error");
+    EXPECT_EQ(balloon->text, "Here: Connection error\rNamed: Connection error\rIPv6: Connection error");
 }
 
 TEST_F(CheckPassTest, AClearedBusyFlagSkipsTheRemainingMailboxes) {

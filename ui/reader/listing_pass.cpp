@@ -2,6 +2,7 @@
 
 #include "mail/date_parser.h"
 #include "mail/mail_text.h"
+#include "mail/socket_address.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/mailbox_connection.h"
 #include "ui/reader/reader_formats.h"
@@ -13,7 +14,9 @@ constexpr qint64 NewMessageMinutes = 60;
 std::optional<QString> mailboxSettingsProblem(const MailboxEntry& mailbox, const LanguageCatalogue& catalogue) {
     using namespace Texts::Reader;
     if (mailbox.popServer.isEmpty()) return catalogue.text(Error1);
-    if (!mailbox.popServer.contains(u'.') || mailbox.popServer.contains(u'@')) return catalogue.text(Error2);
+    // A single name is a mistake here, an IPv6 address without dots is none.
+    if (!isAddressLiteral(mailbox.popServer) && (!mailbox.popServer.contains(u'.') || mailbox.popServer.contains(u'@')))
+        return catalogue.text(Error2);
     if (mailbox.port < 20 || mailbox.port > 65535) return catalogue.text(Error3);
     if (mailbox.login.isEmpty()) return catalogue.text(Error4Login);
     if (mailbox.password.isEmpty()) return catalogue.text(Error4Password);
