@@ -37,6 +37,11 @@ std::optional<SocketAddress> SocketAddress::fromLiteral(const QString& host, qui
     return SocketAddress(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4);
 }
 
+quint16 SocketAddress::port() const {
+    // The port lies at the same place in both families' structures.
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&storage_)->sin_port);
+}
+
 QByteArray SocketAddress::ipBytes() const {
     if (family() == AF_INET6) {
         const auto* ipv6 = reinterpret_cast<const sockaddr_in6*>(&storage_);
@@ -57,10 +62,9 @@ bool SocketAddress::isLoopback() const {
 
 QString SocketAddress::text() const {
     char host[NI_MAXHOST] = {};
-    char port[NI_MAXSERV] = {};
-    getnameinfo(get(), length_, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV);
+    getnameinfo(get(), length_, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
     const QString address = QString::fromLatin1(host);
-    return (family() == AF_INET6 ? u'[' + address + u']' : address) + u':' + QString::fromLatin1(port);
+    return (family() == AF_INET6 ? u'[' + address + u']' : address) + u':' + QString::number(port());
 }
 
 bool isAddressLiteral(const QString& host) { return SocketAddress::fromLiteral(host, 0).has_value(); }

@@ -18,6 +18,7 @@ public:
     static std::optional<SocketAddress> fromLiteral(const QString& host, quint16 port);
 
     int family() const { return storage_.ss_family; }
+    quint16 port() const;
     const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage_); }
     socklen_t length() const { return length_; }
     // The 4 or 16 bytes of the address, as a certificate's IP addresses hold them.

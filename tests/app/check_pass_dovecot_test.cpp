@@ -87,8 +87,9 @@ QByteArray mailbox(const QByteArray& name, const QString& host, quint16 port, co
 // dates around the test clock's "now".
 class CheckPassDovecotTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dovecot = new DovecotServer;
+    static void SetUpTestSuite() { startDovecot(DovecotServer::Family::IPv4); }
+    static void startDovecot(DovecotServer::Family family) {
+        dovecot = new DovecotServer(family);
         dovecot->addUser("anna", "secret");
         dovecot->addUser("dated", "secret");
         dovecot->start();
@@ -180,6 +181,26 @@ TEST_F(CheckPassDovecotTest, OnlyNewCountsMessagesYoungerThanAnHourAndFutureOnes
     data.write("Kestrin.ini", "[Options]\nNewMessages=1\n");
     // 10 min and 59 min 59 s ago, and 30 min ahead; not 60 min or 2 h ago.
     EXPECT_EQ(runManual(), "Dated: 3 message(s)");
+}
+
+// The same Dovecot listening on ::1 only, reached by every way of writing its
+// address and every way in: plain, STLS, TLS on 995, and a server without STLS.
+class CheckPassIpv6Test : public CheckPassDovecotTest {
+protected:
+    static void SetUpTestSuite() { startDovecot(DovecotServer::Family::IPv6); }
+};
+
+TEST_F(CheckPassIpv6Test, CheckCommandCountsEveryMailboxOverIpv6) {
+    data.write("MailBox.ini", mailbox("Plain", "[::1]", DovecotServer::plainPort(), "anna", "secret") +
+                                  mailbox("STLS", "::1", DovecotServer::plainPort(), "anna", "secret", true) +
+                                  mailbox("TLS", "[::1]", DovecotServer::implicitTlsPort(), "anna", "secret", true) +
+                                  mailbox("No STLS", "0:0:0:0:0:0:0:1", DovecotServer::noStlsPort(), "anna", "secret"));
+    QProcess pendrake;
+    pendrake.start(PENDRAKE_BINARY, {"--check", "--data-dir", data.path()});
+    ASSERT_TRUE(pendrake.waitForFinished(60000));
+    EXPECT_EQ(pendrake.readAllStandardOutput(),
+              "Plain: 3 message(s)\nSTLS: 3 message(s)\nTLS: 3 message(s)\nNo STLS: 3 message(s)\n");
+    EXPECT_EQ(pendrake.exitCode(), 0);
 }
 
 TEST_F(CheckPassDovecotTest, CheckCommandPrintsTheBalloonLines) {

@@ -1,4 +1,5 @@
 #include "app/tray_controller.h"
+#include "support/host_lookups.h"
 #include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
 #include "ui/reader/reader_window.h"
@@ -270,27 +271,34 @@ TEST_F(TrayTest, QuitAndTheUninstallMessageCloseAnOpenWindowAsCancelled) {
 }
 
 // Quit and the uninstall message while a check waits on a server that never
-// answers: the pass ends at once with its connection closed, not after the
-// server's time-outs, so the program can exit.
+// answers, or on a resolver that never answers: the pass ends at once with its
+// connection closed, not after the time-outs, so the program can exit.
 TEST_F(TrayTest, QuitAndTheUninstallMessageEndARunningPassAtOnce) {
+    const HangingResolver resolver;
     for (const bool uninstall : {false, true}) {
-        ScriptedPop3Server silent({});
-        data.write(QStringLiteral("MailBox.ini"), "[Work]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(silent.port()) +
-                                                      "\nLogin=a\nPassword=b\n[Home]\nPopServer=127.0.0.1\nPort=1\n"
-                                                      "Login=a\nPassword=b\n");
-        form_.reset();
-        internet.answer = true;
-        QTimer::singleShot(300, qApp, [&] {
-            if (uninstall) tray().onInstanceMessage(SingleInstance::UninstallWord);
-            else tray().quit();
-        });
-        QElapsedTimer elapsed;
-        elapsed.start();
-        manualCheck();
-        EXPECT_LT(elapsed.elapsed(), 3000) << "the read time-out is 30 s";
-        EXPECT_FALSE(tray().busy());
-        EXPECT_EQ(silent.receivedWhenDone(), QStringList()) << "closed without QUIT";
-        resetAfterQuit();
+        for (const QByteArray server : {"127.0.0.1", "pop.hanging.test"}) {
+            SCOPED_TRACE(server.toStdString());
+            ScriptedPop3Server silent({});
+            data.write(QStringLiteral("MailBox.ini"), "[Work]\nPopServer=" + server + "\nPort=" +
+                                                          QByteArray::number(silent.port()) +
+                                                          "\nLogin=a\nPassword=b\n[Home]\nPopServer=127.0.0.1\n"
+                                                          "Port=1\nLogin=a\nPassword=b\n");
+            form_.reset();
+            internet.answer = true;
+            QTimer::singleShot(300, qApp, [&] {
+                if (uninstall) tray().onInstanceMessage(SingleInstance::UninstallWord);
+                else tray().quit();
+            });
+            QElapsedTimer elapsed;
+            elapsed.start();
+            manualCheck();
+            EXPECT_LT(elapsed.elapsed(), 3000) << "the read time-out is 30 s, the connect time-out 15 s";
+            EXPECT_FALSE(tray().busy());
+            if (server == "127.0.0.1") {
+                EXPECT_EQ(silent.receivedWhenDone(), QStringList()) << "closed without QUIT";
+            }
+            resetAfterQuit();
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "mail/tls_transport.h"
 #include "support/dovecot_server.h"
 #include "support/exception_message.h"
+#include "support/host_lookups.h"
+#include "support/scripted_pop3_server.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -28,8 +30,9 @@ private:
 
 class CertificateTrustTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dovecot = new DovecotServer;
+    static void SetUpTestSuite() { startDovecot(DovecotServer::Family::IPv4); }
+    static void startDovecot(DovecotServer::Family family) {
+        dovecot = new DovecotServer(family);
         dovecot->addUser("anna", "secret");
         dovecot->start();
     }
@@ -40,9 +43,9 @@ protected:
     void SetUp() override { tls.options = TlsOptions::forMailboxes(); }
 
     // Connects on `port` with the pin given and returns how the certificate was judged.
-    CertificateTrust connect(quint16 port, const QString& pin) {
+    CertificateTrust connect(quint16 port, const QString& pin, const QString& host = dovecot->host()) {
         client.resetForNextMailbox();
-        client.setHost(dovecot->host());
+        client.setHost(host);
         client.setPort(port);
         client.setUsername("anna");
         client.setPassword("secret");
@@ -105,6 +108,55 @@ TEST_F(CertificateTrustTest, SelfSignedCertificateIsPinnedOnFirstUseAndAnotherIs
         QThread::msleep(50);
     EXPECT_EQ(log.count(ended), 2) << log.toStdString();
     EXPECT_FALSE(log.contains("user=<anna>")) << log.toStdString();
+}
+
+// A Dovecot on ::1 only: its address is matched against the certificate's IP
+// addresses as an address, however the mailbox writes it.
+class Ipv6CertificateTrustTest : public CertificateTrustTest {
+protected:
+    static void SetUpTestSuite() { startDovecot(DovecotServer::Family::IPv6); }
+};
+
+TEST_F(Ipv6CertificateTrustTest, AddressIsMatchedAgainstTheCertificatesIpAddresses) {
+    dovecot->useCertificate(DovecotServer::Certificate::FromTestAuthority);
+    const TrustStore store(dovecot->authorityFile());
+    for (const char* host : {"::1", "[::1]", "0:0:0:0:0:0:0:1"})
+        for (const quint16 port : kPorts) EXPECT_EQ(connect(port, "", host), CertificateTrust::Verified) << host;
+
+    dovecot->useCertificate(DovecotServer::Certificate::FromTestAuthority, "::2");
+    for (const quint16 port : kPorts)
+        EXPECT_EQ(connect(port, "", "[::1]"), CertificateTrust::PinnedNow) << "the authority vouches for ::2 only";
+}
+
+// The server's name goes into the handshake (SNI) for a name only, never for an address.
+TEST(TlsServerNameTest, SentForNamesOnly) {
+    const struct {
+        const char* host;
+        const char* listening;
+        const char* name;  // what SNI would carry
+        bool sent;
+    } cases[] = {
+        {"pop.example.test", "127.0.0.1", "pop.example.test", true},
+        {"127.0.0.1", "127.0.0.1", "127.0.0.1", false},
+        {"[::1]", "::1", "::1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        ScriptedPop3Server server({}, c.listening);  // never answers the client's hello
+        const ScopedHostLookup lookup(namedAddresses("pop.example.test", {addressOf("127.0.0.1", server.port())}));
+        TlsTransport tls;
+        tls.options = TlsOptions::forMailboxes();
+        Pop3Client client;
+        client.setHost(c.host);
+        client.setPort(server.port());
+        client.setReadTimeout(300);
+        client.setTransport(&tls);
+        client.setTlsMode(TlsMode::Implicit);
+        EXPECT_THROW(client.connect(), TlsHandshakeError);
+        const QString hello = server.receivedWhenDone().join(u'\n');
+        EXPECT_FALSE(hello.isEmpty());
+        EXPECT_EQ(hello.contains(QLatin1String(c.name)), c.sent);
+    }
 }
 
 }  // namespace

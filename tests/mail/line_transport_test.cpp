@@ -3,6 +3,8 @@
 #include "mail/tcp_client.h"
 #include "support/exception_message.h"
 #include "support/scripted_pop3_server.h"
+#include "support/unanswered_listener.h"
+#include "support/wait_hook_test.h"
 
 #include <gtest/gtest.h>
 
@@ -240,15 +242,7 @@ TEST(LineTransportTest, SocketErrorMessages) {
 
 // The network wait hook runs the application's hook at the idle moments of a wait:
 // every 125 ms of a connect, after every silent 250 ms slice of a read.
-class NetworkWaitHookTest : public ::testing::Test {
-protected:
-    int calls = 0;
-    std::function<void()> onIdle;
-    NetworkWaitHook waitHook{[this] {
-        ++calls;
-        if (onIdle) onIdle();
-    }};
-};
+using NetworkWaitHookTest = WaitHookTest;
 
 TEST_F(NetworkWaitHookTest, OnlyOnePerProcess) {
     EXPECT_EQ(messageOf<NetworkError>([] { NetworkWaitHook second([] {}); }),
@@ -263,21 +257,10 @@ TEST_F(NetworkWaitHookTest, SilentReadWaitsServiceTheInterface) {
 }
 
 TEST_F(NetworkWaitHookTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
-    // A listener whose backlog is full drops further connection attempts unanswered.
-    sockaddr_in address;
-    const int listener = boundLoopbackSocket(address);
-    ::listen(listener, 0);
-    const socklen_t length = sizeof address;
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), length);
-    }
-    usleep(100000);
-
+    UnansweredListener unanswered("127.0.0.1");
     TcpClient client;
     client.setHost("127.0.0.1");
-    client.setPort(ntohs(address.sin_port));
+    client.setPort(unanswered.port());
     client.setConnectTimeout(500);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(messageOf<ConnectTimeoutError>([&] { client.connect(); }), "Connect timed out.");
@@ -285,8 +268,6 @@ TEST_F(NetworkWaitHookTest, ConnectWaitsServiceTheInterfaceUntilTheTimeOut) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(450));
     EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
     EXPECT_EQ(calls, 4) << "every 125 ms of the connect";
-    for (const int filler : fillers) ::close(filler);
-    ::close(listener);
 }
 
 // Cancelled waits (the program quits) end the waiting read at once, close its

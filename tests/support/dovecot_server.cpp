@@ -1,15 +1,17 @@
 #include "support/dovecot_server.h"
 
+#include "mail/socket_address.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
-#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,30 +25,29 @@ const char* const kMailUser = "mail";
 
 // Whether a TCP port can still be bound on `host` (nothing listens there).
 bool portFree(const QString& host, quint16 port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
-    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const SocketAddress address = SocketAddress::fromLiteral(host, port).value();
+    const int probe = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool free = ::bind(probe, address.get(), address.length()) == 0;
     ::close(probe);
     return free;
 }
 
 // Connects and reads the greeting; true once the server says "+OK".
 bool greets(const QString& host, quint16 port) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+    const SocketAddress address = SocketAddress::fromLiteral(host, port).value();
+    const int socket = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval limit{1, 0};
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char greeting[3] = {};
-    const bool ok = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+    const bool ok = ::connect(socket, address.get(), address.length()) == 0 &&
                     ::recv(socket, greeting, sizeof greeting, MSG_WAITALL) == 3 && QByteArray(greeting, 3) == "+OK";
     ::close(socket);
     return ok;
+}
+
+bool allPortsFree(const QString& host) {
+    return portFree(host, DovecotServer::plainPort()) && portFree(host, DovecotServer::implicitTlsPort()) &&
+           portFree(host, DovecotServer::noStlsPort());
 }
 
 void run(const QString& program, const QStringList& arguments) {
@@ -64,9 +65,12 @@ void giveToMailUser(const QString& path) {
 
 }  // namespace
 
-DovecotServer::DovecotServer() = default;
+DovecotServer::DovecotServer(Family family) : family_(family) {}
 
-DovecotServer::~DovecotServer() { stop(); }
+DovecotServer::~DovecotServer() {
+    stop();
+    if (addressLock_ >= 0) ::close(addressLock_);
+}
 
 void DovecotServer::writeConfig(const QString& name, bool tls, const QString& listeners) const {
     QFile file(path(name + ".conf"));
@@ -102,13 +106,7 @@ void DovecotServer::start() {
     QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                            QFileDevice::ExeOther);
-    for (int attempt = 0; attempt < 50 && host_.isEmpty(); ++attempt) {
-        const quint32 address = QRandomGenerator::global()->bounded(0x010000u, 0xFFFFFEu);
-        const QString candidate = QStringLiteral("127.%1.%2.%3").arg(address >> 16).arg((address >> 8) & 0xFF).arg(address & 0xFF);
-        if (portFree(candidate, plainPort()) && portFree(candidate, implicitTlsPort()) && portFree(candidate, noStlsPort()))
-            host_ = candidate;
-    }
-    if (host_.isEmpty()) fail("no free loopback address for the POP3 ports");
+    claimAddress();
 
     makeCertificate();
     QFile passwd(path("passwd"));
@@ -129,6 +127,25 @@ void DovecotServer::start() {
     awaitGreeting(*withoutTls_, noStlsPort());
 }
 
+void DovecotServer::claimAddress() {
+    if (family_ == Family::IPv6) {
+        const QByteArray lockFile = QFile::encodeName(QDir::tempPath() + "/pendrake-dovecot-ipv6.lock");
+        addressLock_ = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (addressLock_ < 0 || flock(addressLock_, LOCK_EX) != 0) fail("cannot lock " + QString(lockFile));
+        host_ = QStringLiteral("::1");
+        // The login processes of the previous holder's server may hold a port a moment longer.
+        for (int waited = 0; waited < 5000 && !allPortsFree(host_); waited += 50) QThread::msleep(50);
+        if (!allPortsFree(host_)) fail("the POP3 ports of ::1 are taken by a server outside the tests");
+        return;
+    }
+    for (int attempt = 0; attempt < 50 && host_.isEmpty(); ++attempt) {
+        const quint32 address = QRandomGenerator::global()->bounded(0x010000u, 0xFFFFFEu);
+        const QString candidate = QStringLiteral("127.%1.%2.%3").arg(address >> 16).arg((address >> 8) & 0xFF).arg(address & 0xFF);
+        if (allPortsFree(candidate)) host_ = candidate;
+    }
+    if (host_.isEmpty()) fail("no free loopback address for the POP3 ports");
+}
+
 void DovecotServer::makeCertificate() {
     const QStringList newKey{"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                              "-days", "2"};
@@ -139,13 +156,15 @@ void DovecotServer::makeCertificate() {
     if (!QFile::exists(authorityFile()))
         run("openssl", newKey + QStringList{"-subj", "/CN=Pendrake test authority", "-keyout", path("authority-key.pem"),
                                             "-out", authorityFile()});
-    run("openssl", newKey + QStringList{"-subj", "/CN=" + host_, "-addext", "subjectAltName=IP:" + host_, "-addext",
+    const QString address = certificateAddress_.isEmpty() ? host_ : certificateAddress_;
+    run("openssl", newKey + QStringList{"-subj", "/CN=" + address, "-addext", "subjectAltName=IP:" + address, "-addext",
                                         "basicConstraints=critical,CA:FALSE", "-CA", authorityFile(), "-CAkey",
                                         path("authority-key.pem"), "-keyout", path("key.pem"), "-out", path("cert.pem")});
 }
 
-void DovecotServer::useCertificate(Certificate kind) {
+void DovecotServer::useCertificate(Certificate kind, const QString& address) {
     certificate_ = kind;
+    certificateAddress_ = address;
     if (!withTls_) return;
     makeCertificate();
     withTls_->terminate();

@@ -12,15 +12,19 @@
 // passwd-file and Maildirs in a temporary folder. Needs root (it binds the
 // POP3 ports and serves mail as the system user "mail").
 //
-// Every instance listens on an address of its own in 127.0.0.0/8 (loopback
-// only), so tests running in parallel all get the real ports:
+// Every IPv4 instance listens on an address of its own in 127.0.0.0/8
+// (loopback only), so tests running in parallel all get the real ports. An
+// IPv6 instance listens on ::1 only; as that address is one for all, it waits
+// until no other test process holds ::1 (a lock file beside the temporary
+// folder's) and keeps it until it stops. The ports:
 //   plainPort()        110, offers STLS
 //   implicitTlsPort()  995, TLS from the first byte
 //   noStlsPort()       2110, a second server without TLS (no STLS in CAPA)
 // start() throws std::runtime_error (with Dovecot's log) when a server cannot
 // be started: tests fail, they never skip. Logins have no failure delay.
 // The TLS server's certificate is self-signed unless the test asks for one
-// issued by the harness's own authority (trusted through SSL_CERT_FILE).
+// issued by the harness's own authority (trusted through SSL_CERT_FILE), for
+// host() or another address.
 //
 //   DovecotServer dovecot;
 //   dovecot.addUser("anna", "secret");
@@ -29,23 +33,27 @@
 //   client.setHost(dovecot.host()); client.setPort(dovecot.plainPort()); ...
 class DovecotServer {
 public:
-    DovecotServer();
+    enum class Family { IPv4, IPv6 };
+
+    explicit DovecotServer(Family family = Family::IPv4);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
 
-    // Self-signed for "localhost", or issued for host() (an IP SAN) by the test authority.
+    // Self-signed for "localhost", or issued for an address (an IP SAN) by the test authority.
     enum class Certificate { SelfSigned, FromTestAuthority };
 
     void start();
     void stop();
 
-    // Gives the TLS server a new key and a certificate of this kind: before
-    // start(), or while it runs (it is then restarted with them).
-    void useCertificate(Certificate kind);
+    // Gives the TLS server a new key and a certificate of this kind (one from
+    // the authority names `address`, by default host()): before start(), or
+    // while it runs (it is then restarted with them).
+    void useCertificate(Certificate kind, const QString& address = {});
     // The test authority's certificate (PEM), made with the first certificate it issues.
     QString authorityFile() const { return path("authority.pem"); }
 
+    // "127.x.y.z", or "::1".
     QString host() const { return host_; }
     static constexpr quint16 plainPort() { return 110; }
     static constexpr quint16 implicitTlsPort() { return 995; }
@@ -69,10 +77,15 @@ private:
     void awaitGreeting(QProcess& process, quint16 port);
     QString maildir(const QString& login) const;
 
+    void claimAddress();
+
     QTemporaryDir dir_;
+    Family family_;
     QString host_;
+    int addressLock_ = -1;  // held while an IPv6 instance has ::1
     std::unique_ptr<QProcess> withTls_;
     std::unique_ptr<QProcess> withoutTls_;
     Certificate certificate_ = Certificate::SelfSigned;
+    QString certificateAddress_;
     int delivered_ = 0;
 };

@@ -1,24 +1,23 @@
 #include "support/scripted_pop3_server.h"
 
-#include <arpa/inet.h>
+#include "mail/socket_address.h"
+
 #include <cerrno>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
-ScriptedPop3Server::ScriptedPop3Server(QList<Step> script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+ScriptedPop3Server::ScriptedPop3Server(QList<Step> script, const QString& address) : script_(std::move(script)) {
+    const SocketAddress at = SocketAddress::fromLiteral(address, 0).value();
+    listener_ = ::socket(at.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (listener_ < 0 || ::bind(listener_, at.get(), at.length()) != 0 || ::listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
         throw std::runtime_error("scripted POP3 server cannot listen");
-    port_ = ntohs(address.sin_port);
+    port_ = SocketAddress(reinterpret_cast<sockaddr*>(&bound), length).port();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -60,7 +59,12 @@ bool ScriptedPop3Server::readLine(int client) {
         if (!waitReadable(client, stopping_)) return false;
         char buffer[4096];
         const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-        if (count <= 0) return false;
+        if (count <= 0) {
+            // The client closed: what it sent without a line end counts as its last line.
+            std::lock_guard lock(mutex_);
+            if (!pending_.isEmpty()) received_.append(QString::fromLatin1(std::exchange(pending_, {})));
+            return false;
+        }
         pending_.append(buffer, count);
     }
 }

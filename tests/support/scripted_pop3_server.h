@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-// A tiny server on 127.0.0.1 for protocol corner cases a real server will
-// not produce. It accepts one connection and plays its script step by step;
+// A tiny server on a loopback address (127.0.0.1 unless the test names
+// another, "::1" for IPv6) for protocol corner cases a real server will not produce. It accepts one connection and plays its script step by step;
 // it records every line the client sent. After the last step it keeps
 // reading (and recording) until the client closes, so a script that ends
 // early is a server that never answers again.
@@ -39,13 +39,14 @@ public:
         return {readLine, delayMs, bytes, false, true};
     }
 
-    explicit ScriptedPop3Server(QList<Step> script);
+    explicit ScriptedPop3Server(QList<Step> script, const QString& address = QStringLiteral("127.0.0.1"));
     ~ScriptedPop3Server();
     ScriptedPop3Server(const ScriptedPop3Server&) = delete;
     ScriptedPop3Server& operator=(const ScriptedPop3Server&) = delete;
 
     quint16 port() const { return port_; }
-    // The lines the client sent so far, without their CR LF.
+    // The lines the client sent so far, without their CR LF (once the client
+    // has closed, bytes after its last line end count as one more line).
     QStringList received() const;
     // Waits until the client has closed (or the server closed) and returns every line sent.
     QStringList receivedWhenDone();

@@ -78,6 +78,8 @@ TEST(MailboxEditor, SaveChecksEachFieldInOrderAndWritesOnlyWhenAllPass) {
         {"Work", "pop.example.org", "65535", "me", "pw", false, added},
         {"Work", "pop.example.org", "995", "me", "pw", false, added},
         {"Work", "pop.example.org", " 0995 ", "me", "pw", true, added},
+        {"Work", "2001:db8::25", "110", "me", "pw", false, added},
+        {"Work", "[::1]", "995", "me", "pw", true, added},
     };
     for (const auto& c : cases) {
         Editor editor;
@@ -85,6 +87,9 @@ TEST(MailboxEditor, SaveChecksEachFieldInOrderAndWritesOnlyWhenAllPass) {
         EXPECT_EQ(editor.save({Ok}), QStringList{c.message}) << (c.name + "/" + c.server + "/" + c.port).toStdString();
         EXPECT_EQ(editor.settings.mailboxNames(), c.message == added ? QStringList{"Work"} : QStringList())
             << c.port.toStdString();
+        if (c.message == added) {
+            EXPECT_EQ(editor.settings.mailbox("Work", 0).popServer, c.server);
+        }
     }
 }
 

@@ -43,8 +43,9 @@ QByteArray fixture(const QString& name) {
 // One Dovecot for the suite; every test that changes a mailbox has its own login.
 class ReaderPassesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dovecot = new DovecotServer;
+    static void SetUpTestSuite() { startDovecot(DovecotServer::Family::IPv4); }
+    static void startDovecot(DovecotServer::Family family) {
+        dovecot = new DovecotServer(family);
         for (const char* login : {"anna", "bert", "carl", "dora", "emil", "fred", "gina", "hugo", "ilse", "jan"})
             dovecot->addUser(login, "secret");
         dovecot->start();
@@ -281,6 +282,36 @@ TEST_F(ReaderPassesTest, CancelledDeletePassRemovesNothing) {
     EXPECT_EQ(outcome.removed, QList<bool>({false, false, false, false}));
     EXPECT_EQ(dovecot->messageCount("hugo"), 3);
     EXPECT_EQ(dovecot->messageCount("ilse"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The same Dovecot listening on ::1 only, its mailboxes written as IPv6 addresses.
+class ReaderPassesIpv6Test : public ReaderPassesTest {
+protected:
+    static void SetUpTestSuite() { startDovecot(DovecotServer::Family::IPv6); }
+};
+
+TEST_F(ReaderPassesIpv6Test, ListsReadsAndDeletesOverStlsAndTls) {
+    addMailbox("Carl", "carl", "[::1]", DovecotServer::plainPort(), "secret", true);
+    addMailbox("Dora", "dora", "::1", DovecotServer::implicitTlsPort(), "secret", true);
+    list();
+    EXPECT_EQ(log, QStringList({"09:00:00 Carl: Connected", "09:00:00 Carl: Check for new messages",
+                                "09:00:00 Carl: Disconnected", "09:00:00 Dora: Connected",
+                                "09:00:00 Dora: Check for new messages", "09:00:00 Dora: Disconnected"}));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[3].subject, "Message 4");
+
+    const ReadingResult read = ReadingPass(context).run(rows[3]);
+    EXPECT_EQ(read.caption, "::1 " + rows[3].date + " " + rows[3].time + " s4@example.org wrote:");
+    EXPECT_EQ(read.lines, QStringList({"Body 4"}));
+
+    const DeleteOutcome outcome = DeletingPass(context).run(rows, checks({true, false, false, true}));
+    EXPECT_EQ(outcome.deletedCount, 2);
+    EXPECT_EQ(dovecot->messageCount("carl"), 2);
+    EXPECT_EQ(dovecot->messageCount("dora"), 0);
 }
 
 }  // namespace
