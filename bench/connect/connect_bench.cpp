@@ -4,12 +4,12 @@
 // doing the same in the same run: plain sockets for the first two, asyncio's
 // Happy Eyeballs for the third, and a connect that tries the addresses one
 // after the other (2 s time-out each) to show what the third is spared.
+#include "bench/median_time.h"
 #include "mail/tcp_client.h"
 #include "support/host_lookups.h"
 #include "support/unanswered_listener.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -19,31 +19,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace {
 
 constexpr int kRuns = 401;
 constexpr int kDualStackRuns = 21;
-
-double medianMs(int runs, const std::function<void()>& work) {
-    work();
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // Accepts connections on 127.0.0.1 and closes them at once.
 class AcceptingServer {

@@ -3,21 +3,18 @@
 // reader does) against a local Dovecot, in plain text, with STLS and with TLS
 // from the first byte, and prints the medians beside those of Python's
 // poplib doing the same work against the same server in the same run.
+#include "bench/median_time.h"
 #include "mail/mail_message.h"
 #include "mail/pop3_client.h"
 #include "mail/tls_transport.h"
 #include "support/dovecot_server.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
 
@@ -48,21 +45,6 @@ QByteArray messageText(int number) {
         .arg(number)
         .arg(number % 60, 2, 10, QChar(u'0'))
         .toUtf8();
-}
-
-// The median of `runs` timed runs after one untimed run (which also lets
-// Dovecot build its index of the mailbox before anything is measured).
-double medianMs(int runs, const std::function<void()>& work) {
-    work();
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 class Session {
