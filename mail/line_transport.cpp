@@ -6,6 +6,8 @@
 #include "mail/mail_error.h"
 #include "mail/socket_errors.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -73,13 +75,8 @@ void LineTransport::connectSocket() {
     const QDeadlineTimer deadline = std::min(
         connectTimeout > 0 ? QDeadlineTimer(connectTimeout) : QDeadlineTimer(QDeadlineTimer::Forever), sessionDeadline_);
     HappyEyeballsConnector connector;
-    try {
-        socket_ = connector.connect(resolveHost(host, port, deadline), deadline);
-    } catch (...) {
-        connectAttempts_ = connector.attempts();
-        throw;
-    }
-    connectAttempts_ = connector.attempts();
+    const auto keepAttempts = qScopeGuard([&] { connectAttempts_ = connector.attempts(); });
+    socket_ = connector.connect(resolveHost(host, port, deadline), deadline);
 }
 
 LineTransport::Received LineTransport::receive(char* buffer, int size) {
