@@ -39,7 +39,8 @@ std::vector<SocketAddress> interleaveByFamily(const std::vector<SocketAddress>& 
     return ordered;
 }
 
-int HappyEyeballsConnector::connect(const std::vector<SocketAddress>& addresses, const QDeadlineTimer& deadline) {
+int HappyEyeballsConnector::connect(const std::vector<SocketAddress>& addresses, const QDeadlineTimer& deadline,
+                                    const std::function<bool()>& interrupted) {
     attempts_.clear();
     pending_.clear();
     const std::vector<SocketAddress> ordered = interleaveByFamily(addresses);
@@ -72,7 +73,7 @@ int HappyEyeballsConnector::connect(const std::vector<SocketAddress>& addresses,
         }
         if (entries.empty()) raiseSocketError(lastError);
         const QDeadlineTimer until = moreAddresses ? std::min(deadline, nextAttempt) : deadline;
-        switch (waitWithHook(entries, until, kWaitSliceMs)) {
+        switch (waitWithHook(entries, until, kWaitSliceMs, interrupted)) {
         case WaitOutcome::Interrupted:
             closePending();
             throw ConnectionClosedError();

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 
+#include <functional>
 #include <vector>
 
 // One connection attempt of a connect, for diagnostics and tests.
@@ -33,9 +34,11 @@ public:
     HappyEyeballsConnector& operator=(const HappyEyeballsConnector&) = delete;
 
     // The connected socket (blocking). Fails with ConnectTimeoutError once
-    // `deadline` passes, ConnectionClosedError when the waits are cancelled,
-    // otherwise, when every attempt failed, with the last one's SocketError.
-    int connect(const std::vector<SocketAddress>& addresses, const QDeadlineTimer& deadline);
+    // `deadline` passes, ConnectionClosedError when the waits are cancelled or
+    // `interrupted` says so, otherwise, when every attempt failed, with the
+    // last one's SocketError.
+    int connect(const std::vector<SocketAddress>& addresses, const QDeadlineTimer& deadline,
+                const std::function<bool()>& interrupted = {});
 
     // The attempts of the last connect, in the order they began.
     const std::vector<ConnectAttempt>& attempts() const { return attempts_; }

@@ -94,13 +94,14 @@ HostLookup replaceHostLookup(HostLookup lookup) {
     return lookup;
 }
 
-std::vector<SocketAddress> resolveHost(const QString& host, quint16 port, const QDeadlineTimer& deadline) {
+std::vector<SocketAddress> resolveHost(const QString& host, quint16 port, const QDeadlineTimer& deadline,
+                                       const std::function<bool()>& interrupted) {
     if (const auto literal = SocketAddress::fromLiteral(host, port)) return {*literal};
     const QByteArray ascii = QUrl::toAce(host);
     if (ascii.isEmpty()) throw SocketError(WsaHostNotFound);
     const std::shared_ptr<Lookup> lookup = startLookup(ascii, port);
     pollfd done{lookup->done, POLLIN, 0};
-    switch (waitWithHook({&done, 1}, deadline, kWaitSliceMs)) {
+    switch (waitWithHook({&done, 1}, deadline, kWaitSliceMs, interrupted)) {
     case WaitOutcome::Interrupted:
         throw ConnectionClosedError();
     case WaitOutcome::TimedOut:

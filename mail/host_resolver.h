@@ -17,8 +17,10 @@
 // finishes on its own and is forgotten; at most 8 run at a time.
 // Fails with SocketError 11001 ("Host not found.") for a name without
 // addresses (or while 8 lookups still run), ConnectTimeoutError once
-// `deadline` passes, ConnectionClosedError when the waits are cancelled.
-std::vector<SocketAddress> resolveHost(const QString& host, quint16 port, const QDeadlineTimer& deadline);
+// `deadline` passes, ConnectionClosedError when the waits are cancelled or
+// `interrupted` says so (a handler that ran during the wait closed the connection).
+std::vector<SocketAddress> resolveHost(const QString& host, quint16 port, const QDeadlineTimer& deadline,
+                                       const std::function<bool()>& interrupted = {});
 
 // The blocking lookup that resolveHost runs on its worker thread: the
 // addresses of an ASCII name, in the order to prefer them (none: the name

@@ -74,9 +74,11 @@ void LineTransport::connectSocket() {
     // The connect time-out bounds the lookup and the connection attempts together.
     const QDeadlineTimer deadline = std::min(
         connectTimeout > 0 ? QDeadlineTimer(connectTimeout) : QDeadlineTimer(QDeadlineTimer::Forever), sessionDeadline_);
+    // A handler that runs meanwhile ends the connect as it ends a read: by closing the connection.
+    const auto interrupted = [this] { return closedGracefully_ || !opened_; };
     HappyEyeballsConnector connector;
     const auto keepAttempts = qScopeGuard([&] { connectAttempts_ = connector.attempts(); });
-    socket_ = connector.connect(resolveHost(host, port, deadline), deadline);
+    socket_ = connector.connect(resolveHost(host, port, deadline, interrupted), deadline, interrupted);
 }
 
 LineTransport::Received LineTransport::receive(char* buffer, int size) {

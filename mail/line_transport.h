@@ -50,7 +50,8 @@ public:
     bool readTimedOut() const { return readTimedOut_; }
     bool inputBufferIsEmpty() const { return inputBuffer_.isEmpty(); }
     // Marks the connection as closed by the peer; the socket is closed at the next check.
-    // This is how a handler running during a wait ends the waiting operation.
+    // This is how a handler running during a wait ends the waiting operation,
+    // a connect's lookup and attempts included.
     void closeGracefully() { closedGracefully_ = true; }
 
     // Takes in whatever has arrived, without waiting; true while the socket is

@@ -7,6 +7,7 @@
 #include "support/exception_message.h"
 #include "support/host_lookups.h"
 #include "support/scripted_pop3_server.h"
+#include "support/unanswered_listener.h"
 #include "support/wait_hook_test.h"
 
 #include <QThread>
@@ -50,11 +51,10 @@ TEST(HostResolverTest, NamesAndAddressLiteralsOfBothFamilies) {
 
 class HostResolverWaitTest : public WaitHookTest {
 protected:
-    // Connects to a name the hanging resolver never answers.
-    QString connectToHangingName(int connectTimeout) {
-        TcpClient client;
-        client.setHost("pop.hanging.test");
-        client.setPort(110);
+    // Connects to `host`, by default a name the hanging resolver never answers.
+    QString connectTo(int connectTimeout, const QString& host = "pop.hanging.test", quint16 port = 110) {
+        client.setHost(host);
+        client.setPort(port);
         client.setConnectTimeout(connectTimeout);
         const auto started = steady_clock::now();
         QString message;
@@ -68,11 +68,12 @@ protected:
     }
 
     HangingResolver resolver;
+    TcpClient client;
     steady_clock::duration elapsed{};
 };
 
 TEST_F(HostResolverWaitTest, InterfaceKeepsTickingUntilTheConnectTimeOut) {
-    EXPECT_EQ(connectToHangingName(600), "Connect timed out.");
+    EXPECT_EQ(connectTo(600), "Connect timed out.");
     EXPECT_GE(calls, 4) << "every 125 ms of the 600";
     EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
     EXPECT_EQ(resolver.lookupsBegun(), 1);
@@ -82,7 +83,18 @@ TEST_F(HostResolverWaitTest, QuitDuringTheLookupEndsItAtOnce) {
     onIdle = [&] {
         if (calls == 2) waitHook.cancelWaits();
     };
-    EXPECT_EQ(connectToHangingName(15000), "Connection Closed Gracefully.");
+    EXPECT_EQ(connectTo(15000), "Connection Closed Gracefully.");
+    EXPECT_EQ(calls, 2);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+}
+
+// A handler that closes the connection during the wait (the reader's Cancel)
+// ends the connect at once, in its lookup or in its attempts.
+TEST_F(HostResolverWaitTest, HandlerClosingTheConnectionEndsTheConnect) {
+    const UnansweredListener unanswered("127.0.0.1");
+    onIdle = [&] { client.transport()->closeGracefully(); };
+    EXPECT_EQ(connectTo(15000), "Connection Closed Gracefully.");
+    EXPECT_EQ(connectTo(15000, "127.0.0.1", unanswered.port()), "Connection Closed Gracefully.");
     EXPECT_EQ(calls, 2);
     EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
 }
@@ -90,8 +102,8 @@ TEST_F(HostResolverWaitTest, QuitDuringTheLookupEndsItAtOnce) {
 // Lookups that outlive their waits keep at most 8 threads blocked; once the
 // resolver answers they finish into state nobody waits for, and names resolve again.
 TEST_F(HostResolverWaitTest, LookupsLeftRunningAreBoundedAndEndHarmlessly) {
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(connectToHangingName(50), "Connect timed out.");
-    EXPECT_EQ(connectToHangingName(50), "Socket Error # 11001\r\nHost not found.");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(connectTo(50), "Connect timed out.");
+    EXPECT_EQ(connectTo(50), "Socket Error # 11001\r\nHost not found.");
     EXPECT_LT(elapsed, std::chrono::milliseconds(50)) << "refused without a wait";
     EXPECT_EQ(resolver.lookupsBegun(), 8);
 

@@ -24,9 +24,13 @@ const char* const kMailUser = "mail";
 [[noreturn]] void fail(const QString& why) { throw std::runtime_error(("Dovecot: " + why).toStdString()); }
 
 // Whether a TCP port can still be bound on `host` (nothing listens there).
+// Connections of an earlier server that linger in TIME_WAIT do not count:
+// Dovecot binds with SO_REUSEADDR, and so does the probe.
 bool portFree(const QString& host, quint16 port) {
     const SocketAddress address = SocketAddress::fromLiteral(host, port).value();
     const int probe = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     const bool free = ::bind(probe, address.get(), address.length()) == 0;
     ::close(probe);
     return free;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <numeric>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 
 #include "mail/network_wait_hook.h"
 #include "support/dovecot_server.h"
+#include "support/host_lookups.h"
 #include "support/pinned_time_zone.h"
 #include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
@@ -163,6 +165,28 @@ TEST_F(ReaderWindowTest, NothingNewStartsWhileACancelledPassStillEnds) {
     EXPECT_EQ(deleting.receivedWhenDone(), loginCommands + QStringList({"TOP 1 0"}));
     EXPECT_EQ(reader.rows().size(), 1);
     EXPECT_EQ(reader.state().mode, ReaderMode::Idle);
+}
+
+// Cancel while the listing still looks its server up ends the lookup at once,
+// not at the connect time-out.
+TEST_F(ReaderWindowTest, CancelWhileTheServerIsLookedUpEndsTheListingAtOnce) {
+    const NetworkWaitHook waitHook([] { QCoreApplication::processEvents(); });
+    const HangingResolver resolver;
+    IniFile& ini = settings.mailboxes();
+    ini.writeString("Home", MailboxKeys::PopServer, "pop.hanging.test");
+    ini.writeInteger("Home", MailboxKeys::Port, 110);
+    ini.writeString("Home", MailboxKeys::Login, "anna");
+    ini.writeString("Home", MailboxKeys::Password, "secret");
+    ModalAnswers answers({Yes});
+    QTimer::singleShot(300, [&] { reader.closeOrCancel(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    reader.show();
+    QApplication::processEvents();
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_EQ(answers.shown.size(), 1);
+    EXPECT_EQ(reader.state().mode, ReaderMode::Idle);
+    EXPECT_EQ(resolver.lookupsBegun(), 1);
 }
 
 // The window over a real Dovecot: what the user sees and does.

@@ -55,11 +55,10 @@ bool MailboxConnection::close() {
 }
 
 void MailboxConnection::abandon() {
+    // Marked first, so a connect still looking the server up or trying its addresses ends too.
+    if (client.transport()) client.transport()->closeGracefully();
     try {
-        if (client.connected()) {
-            if (client.transport()) client.transport()->closeGracefully();
-            client.disconnect();
-        }
+        if (client.connected()) client.disconnect();
     } catch (const NetworkError&) {
         // The pass that waits on this connection reports its own failure.
     }
