@@ -121,7 +121,7 @@ void addTray(Sheet& sheet, const TempDataDir& dir) {
 
 TEST(Screenshots, EveryWindowTheTrayMenuAndTheBalloon) {
     const QString folder = qEnvironmentVariable("PENDRAKE_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set PENDRAKE_SCREENSHOTS to a folder to take them";
+    if (folder.isEmpty()) GTEST_SKIP() << "skipped on purpose: set PENDRAKE_SCREENSHOTS to a folder to take them";
     QFile style(":/styles/Emerald Light Slate.qss");
     ASSERT_TRUE(style.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
