@@ -7,6 +7,8 @@
 #include "mail/message_body.h"
 #include "mail/undeclared_text.h"
 
+#include <QSet>
+
 #include <limits>
 
 namespace {
@@ -20,6 +22,23 @@ constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 constexpr qsizetype kMaxHeaderBytes = 1024 * 1024;        // the header of TOP or RETR
 constexpr qsizetype kMaxDrainedBytes = 64 * 1024 * 1024;  // read past a header too long, to stay in step
 constexpr int kMaxRefusalsInARow = 20;
+constexpr int kMaxUniqueIds = 100000;                     // more than any POP3 mailbox holds in practice
+constexpr qsizetype kMaxUniqueIdLength = 70;               // RFC 1939
+
+// "n id" as RFC 1939 has it: a message number from 1 and an id of printable ASCII without spaces.
+std::optional<UniqueId> parseUniqueIdLine(const QByteArray& line) {
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 2 || fields[0].isEmpty() || fields[1].isEmpty() || fields[1].size() > kMaxUniqueIdLength)
+        return std::nullopt;
+    for (const char c : fields[0])
+        if (c < '0' || c > '9') return std::nullopt;
+    for (const char c : fields[1])
+        if (c < '!' || c > '~') return std::nullopt;
+    bool ok = false;
+    const int number = fields[0].toInt(&ok);
+    if (!ok || number < 1) return std::nullopt;
+    return UniqueId{number, QString::fromLatin1(fields[1])};
+}
 
 // A count or size: a decimal integer from 0 that fits `Integer`, or InvalidReplyError naming the text.
 template <typename Integer>
@@ -243,6 +262,33 @@ bool Pop3Client::retrieve(int number, MailMessage& msg) {
         body.drain(std::numeric_limits<qsizetype>::max());
     }
     return true;
+}
+
+std::optional<QList<UniqueId>> Pop3Client::uniqueIds(int messageCount) {
+    if (sendCommand(QStringLiteral("UIDL")) != kOK) return std::nullopt;
+    ConnectionResponseLines lines(*transport());
+    const qsizetype maxIds = std::min(messageCount, kMaxUniqueIds);
+    QList<UniqueId> listing;
+    QSet<int> numbers;
+    QSet<QString> ids;
+    QByteArray line;
+    qsizetype bytes = 0;
+    while (lines.readLine(line, ResponseLines::LineMode::Text)) {
+        bytes += line.size() + 2;
+        const std::optional<UniqueId> entry = parseUniqueIdLine(line);
+        if (!entry || entry->number > messageCount || listing.size() == maxIds || numbers.contains(entry->number) ||
+            ids.contains(entry->id)) {
+            if (lines.drain(kMaxDrainedBytes - bytes)) return std::nullopt;
+            disconnect(false);
+            throw ReplyTooLongError();
+        }
+        numbers.insert(entry->number);
+        ids.insert(entry->id);
+        listing.append(*entry);
+    }
+    // A message without an id could never be told apart from the others.
+    if (listing.size() != messageCount) return std::nullopt;
+    return listing;
 }
 
 bool Pop3Client::deleteMessage(int number) { return sendCommand(QStringLiteral("DELE %1").arg(number)) == kOK; }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class MailMessage;
 class TlsTransport;
@@ -20,6 +21,13 @@ enum class CertificateTrust {
     PinMatched,  // it does not verify, but its key is the pinned one
     PinnedNow,   // it does not verify and no key was pinned: trusted on first use
     Refused,     // it does not verify and its key is not the pinned one
+};
+
+// One line of a UIDL listing: a message's number and its unique id.
+struct UniqueId {
+    int number = 0;
+    QString id;
+    bool operator==(const UniqueId&) const = default;
 };
 
 // The POP3 client. One object serves a whole pass over the mailboxes; for
@@ -101,6 +109,14 @@ public:
     // RETR n: false with `msg` untouched when refused; otherwise clears `msg`,
     // reads the header, processes it and hands the body on. True.
     bool retrieve(int number, MailMessage& msg);
+    // UIDL (RFC 1939): every message's number and unique id, in the server's
+    // order. None when the server refuses UIDL or its listing cannot be
+    // trusted to tell messages apart (the rest is read, so the session stays
+    // in step): a line that is not a number from 1 and an id of 1 to 70
+    // characters from "!" to "~", a number or an id given twice, not one line
+    // for each message from 1 to `messageCount`, more than 100,000 of them. A
+    // listing beyond 64 MB fails with ReplyTooLongError and closes the connection.
+    std::optional<QList<UniqueId>> uniqueIds(int messageCount);
     // DELE n: whether the server accepted it (it removes the message at QUIT).
     bool deleteMessage(int number);
 

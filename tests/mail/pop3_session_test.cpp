@@ -197,6 +197,59 @@ TEST_F(Pop3SessionTest, TwentyRefusalsInARowEndTheSession) {
     EXPECT_TRUE(client.connected());
 }
 
+// A listing is taken only when it tells every message apart: any line that
+// breaks the rules makes it none, and the rest is read so the session goes on.
+TEST_F(Pop3SessionTest, UniqueIdListings) {
+    const QByteArray id70(70, 'i');
+    const struct {
+        const char* name;
+        QByteArray listing;  // the lines between "+OK" and "."
+        std::optional<QList<UniqueId>> ids;
+    } cases[] = {
+        {"printable ids", "1 whqtswO00WBw418f9t5JxYwZ\r\n2 a!~[]=;x\r\n3 " + id70 + "\r\n",
+         QList<UniqueId>{{1, "whqtswO00WBw418f9t5JxYwZ"}, {2, "a!~[]=;x"}, {3, QString(id70)}}},
+        {"in any order, blanks around", "  3 c \r\n1 a\r\n2 b\r\n", QList<UniqueId>{{3, "c"}, {1, "a"}, {2, "b"}}},
+        {"an id of 71 characters", "1 a\r\n2 b\r\n3 " + id70 + "x\r\n", std::nullopt},
+        {"a blank in the id", "1 a\r\n2 b c\r\n3 d\r\n", std::nullopt},
+        {"a control character", "1 a\r\n2 b\x01\r\n3 d\r\n", std::nullopt},
+        {"an 8-bit character", "1 a\r\n2 b\xE9\r\n3 d\r\n", std::nullopt},
+        {"no id", "1 a\r\n2\r\n3 d\r\n", std::nullopt},
+        {"an id twice", "1 a\r\n2 a\r\n3 d\r\n", std::nullopt},
+        {"a number twice", "1 a\r\n1 b\r\n3 d\r\n", std::nullopt},
+        {"number 0", "0 z\r\n1 a\r\n2 b\r\n", std::nullopt},
+        {"a number past the count", "1 a\r\n2 b\r\n4 d\r\n", std::nullopt},
+        {"a signed number", "1 a\r\n+2 b\r\n3 d\r\n", std::nullopt},
+        {"a number past 32 bits", "1 a\r\n2 b\r\n4294967299 d\r\n", std::nullopt},
+        {"a message left out", "1 a\r\n2 b\r\n", std::nullopt},
+        {"more lines than messages", "1 a\r\n2 b\r\n3 c\r\n3 d\r\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = loggedIn({Server::reply("+OK\r\n" + c.listing + ".\r\n"), Server::reply("+OK 1 5\r\n")});
+        EXPECT_EQ(client.uniqueIds(3), c.ids);
+        EXPECT_EQ(client.messageSize(1), 5) << "the next reply is still in step";
+        client.disconnect(false);
+    }
+    auto refused = loggedIn({Server::reply("-ERR unknown command\r\n")});
+    EXPECT_EQ(client.uniqueIds(3), std::nullopt);
+    EXPECT_TRUE(client.connected());
+}
+
+// However many messages a server claims, a listing is held only up to
+// 100,000 ids and read only up to 64 MB.
+TEST_F(Pop3SessionTest, UniqueIdListingsAreBounded) {
+    QByteArray many;
+    for (int n = 1; n <= 100001; ++n) many += QByteArray::number(n) + " id" + QByteArray::number(n) + "\r\n";
+    auto server = loggedIn({Server::reply("+OK\r\n" + many + ".\r\n"), Server::reply("+OK 1 5\r\n")});
+    EXPECT_EQ(client.uniqueIds(2147483647), std::nullopt);
+    EXPECT_EQ(client.messageSize(1), 5);
+    client.disconnect(false);
+
+    auto endless = loggedIn({Server::reply("+OK\r\nx\r\n"), Server::endlessly(QByteArray(16000, 'x') + "\r\n", false)});
+    EXPECT_EQ(messageOf<ReplyTooLongError>([&] { client.uniqueIds(3); }), "Max reply length exceeded.");
+    EXPECT_FALSE(client.connected());
+}
+
 TEST_F(Pop3SessionTest, TopHeaderLines) {
     auto server = loggedIn({Server::reply("+OK\r\nSubject: caf\xE9\r\n\r\n..Dotted: yes\r\n\r\n.\r\n"), kOk});
     MailMessage msg;
