@@ -190,6 +190,33 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     writeLines(lines);
 }
 
+QList<IniEntry> IniFile::sectionEntries(const QString& section) const {
+    const QStringList lines = readLines();
+    const SectionRange range = findSection(lines, section);
+    QList<IniEntry> entries;
+    for (qsizetype i = range.begin; range.begin >= 0 && i < range.end; ++i) {
+        const QString line = lines[i].trimmed();
+        if (const QString key = keyOf(line); !key.isNull()) entries.append({key, valueOf(line).left(MaxValueLength)});
+    }
+    return entries;
+}
+
+void IniFile::replaceSection(const QString& section, const QList<IniEntry>& entries) {
+    QStringList lines = readLines();
+    QStringList body;
+    for (const IniEntry& entry : entries) body << oneLine(entry.key) + u'=' + oneLine(entry.value);
+    const SectionRange range = findSection(lines, section);
+    if (range.begin < 0) {
+        lines << (u'[' + oneLine(section) + u']') << body;
+    } else {
+        // The blank lines that separate it from the next section stay.
+        qsizetype bodyEnd = range.end;
+        while (bodyEnd > range.begin && lines[bodyEnd - 1].trimmed().isEmpty()) --bodyEnd;
+        lines = lines.mid(0, range.begin) + body + lines.mid(bodyEnd);
+    }
+    writeLines(lines);
+}
+
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
     writeString(section, key, QString::number(value));
 }

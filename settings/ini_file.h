@@ -11,6 +11,13 @@ public:
     QString message() const;
 };
 
+// One "key=value" line of a section.
+struct IniEntry {
+    QString key;
+    QString value;
+    bool operator==(const IniEntry&) const = default;
+};
+
 // An INI file read and written through at once, with the rules of the
 // classic private-profile service: sections and keys matched without case,
 // sections kept in file order, values trimmed and read up to 2047 characters.
@@ -36,6 +43,11 @@ public:
     void eraseSection(const QString& section);
     // Removes the key from the section; writes nothing when there is no such key.
     void eraseKey(const QString& section, const QString& key);
+    // Every entry of the section, in file order, values trimmed and cut as readString cuts them.
+    QList<IniEntry> sectionEntries(const QString& section) const;
+    // Replaces the section's entries by these in one write (the section is
+    // appended when missing); throws IniFileError when refused.
+    void replaceSection(const QString& section, const QList<IniEntry>& entries);
     // Every write is committed to disk when it returns, so there is nothing left to flush.
     void flush() {}
 

@@ -36,14 +36,30 @@ inline constexpr bool PlaySoundDefault = false;
 inline const QString SoundFileDefault;
 inline constexpr bool AutoRunDefault = false;
 inline constexpr int LanguageDefault = 0;
-inline constexpr bool NewMessagesDefault = false;
+inline constexpr int NewMessagesDefault = 0;
+
+// The values of NewMessages: every message, those dated within the last hour
+// (any other value but 0 and 2, as a true boolean), those no earlier check saw.
+inline constexpr int NewMessagesAll = 0;
+inline constexpr int NewMessagesLastHour = 1;
+inline constexpr int NewMessagesUnseen = 2;
 }  // namespace OptionKeys
+
+// Seen.ini: a section per mailbox, named as the mailbox, with where its list was taken and the unique ids.
+namespace SeenIdKeys {
+inline const QString PopServer = QStringLiteral("PopServer");
+inline const QString Port = QStringLiteral("Port");
+inline const QString Login = QStringLiteral("Login");
+// Followed by 1, 2, ...: one key per message.
+inline const QString IdPrefix = QStringLiteral("Id");
+}  // namespace SeenIdKeys
 
 namespace SettingsFiles {
 inline const QString Mailboxes = QStringLiteral("MailBox.ini");
 inline const QString Options = QStringLiteral("Kestrin.ini");
 // Present once the options file has been given its first values.
 inline const QString InitialisedMarker = QStringLiteral("Pendrake.ini");
+inline const QString SeenIds = QStringLiteral("Seen.ini");
 inline const QString DataFolderName = QStringLiteral("Pendrake");
 inline const QString LanguagesFolder = QStringLiteral("Languages");
 }  // namespace SettingsFiles

@@ -132,6 +132,20 @@ TEST_F(IniFileTest, LineBreaksCannotInjectKeys) {
     EXPECT_TRUE(ini.sectionExists("Home\nmail"));
 }
 
+// A whole section at once: its old entries go, its place in the file, the
+// other sections and the blank line before the next one stay.
+TEST_F(IniFileTest, ReplacingASectionKeepsEverythingAroundIt) {
+    dir.write("MailBox.ini", "[Work]\nId1=a\nId2=b\n\n[Home]\nLogin=me\n");
+    ini.replaceSection("work", {{"Id1", "c=d"}, {"Id2", "[x]\n[Evil]"}, {"Id3", ";e"}});
+    EXPECT_EQ(dir.read("MailBox.ini"), "[Work]\nId1=c=d\nId2=[x] [Evil]\nId3=;e\n\n[Home]\nLogin=me\n");
+    EXPECT_EQ(ini.sectionEntries("WORK"), QList<IniEntry>({{"Id1", "c=d"}, {"Id2", "[x] [Evil]"}, {"Id3", ";e"}}));
+
+    ini.replaceSection("Home", {});
+    ini.replaceSection("New", {{"Id1", "f"}});
+    EXPECT_EQ(dir.read("MailBox.ini"), "[Work]\nId1=c=d\nId2=[x] [Evil]\nId3=;e\n\n[Home]\n[New]\nId1=f\n");
+    EXPECT_TRUE(ini.sectionEntries("Missing").isEmpty());
+}
+
 TEST_F(IniFileTest, RefusedWriteFailsWithThePathAndLeavesTheFileWhole) {
     ini.writeString("Work", "Login", "me");
     IniFile unwritable(dir.file("missing-folder/MailBox.ini"));
