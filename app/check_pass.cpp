@@ -1,30 +1,13 @@
 #include "app/check_pass.h"
 
+#include "app/balloon_text.h"
 #include "mail/date_parser.h"
-#include "mail/mail_error.h"
-#include "settings/catalogue_texts.h"
-#include "ui/reader/failure_text.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-constexpr int NewMessageMinutes = 60;
-constexpr int BalloonMaxLength = 255;
-constexpr QChar LineSeparator = u'\r';
-
-bool complete(const MailboxEntry& mailbox) {
-    return !mailbox.name.isEmpty() && !mailbox.popServer.isEmpty() && mailbox.port >= 20 && mailbox.port <= 65535 &&
-           !mailbox.login.isEmpty() && !mailbox.password.isEmpty();
-}
-
-// The reason a step failed, kept for the tray's tooltip.
-QString reasonOf(const std::exception& error) {
-    if (const auto* network = dynamic_cast<const NetworkError*>(&error)) return failureText(*network);
-    return failureText(QString::fromStdString(error.what()));
-}
-
 // Clears the busy flag however the pass ends.
 struct BusyWhileAlive {
     explicit BusyWhileAlive(bool& flag) : flag(flag) { flag = true; }
@@ -41,6 +24,18 @@ CheckState CheckState::atStartUp(const SettingsStore& settings, const Clock& clo
     return state;
 }
 
+qint64 CheckReport::total() const {
+    qint64 total = 0;  // two servers may each claim 2^31-1 messages
+    for (const MailboxCheck& mailbox : mailboxes)
+        if (mailbox.line == BalloonLine::Count) total += mailbox.count();
+    return total;
+}
+
+bool CheckReport::anyFailed() const {
+    return std::any_of(mailboxes.begin(), mailboxes.end(),
+                       [](const MailboxCheck& mailbox) { return !mailbox.failure.isEmpty(); });
+}
+
 CheckPass::CheckPass(SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
                      InternetConnection& internet)
     : settings_(settings), catalogue_(catalogue), clock_(clock), internet_(internet) {}
@@ -55,8 +50,10 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
     const bool online = internet_.connected();
     if (!online && !anyMailboxOnLoopback(settings_, state.mailboxList)) return std::nullopt;
 
-    QString text;
-    qint64 total = 0;  // two servers may each claim 2^31-1 messages
+    const NewMessagesRule rule = settings_.newMessagesRule();
+    SeenIdStore seen(settings_.dataFolder());
+    if (remembersSeen) forgetStaleSeenLists(seen, rule, state.mailboxList);
+    const MailboxChecker checker({rule, online, remembersSeen}, seen, catalogue_, clock_);
     report_ = CheckReport{now, {}};
     {
         MailboxConnection connection(settings_);
@@ -67,10 +64,8 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
         for (const QString& name : mailboxes) {
             if (processMessages) processMessages();
             // Quit and the uninstall message clear the flag: skip what is left.
-            if (!state.busy) continue;
-            const MailboxEntry mailbox = settings_.mailbox(name, MailboxKeys::PortDefaultForCheck);
-            if (!complete(mailbox) || (!online && !isLoopbackHost(mailbox.popServer))) continue;
-            if (const auto line = checkMailbox(connection, mailbox, total)) text += *line + LineSeparator;
+            if (!state.busy || name.isEmpty()) continue;
+            report_.mailboxes.append(checker.check(connection, settings_.mailbox(name, MailboxKeys::PortDefaultForCheck)));
             // Whatever this mailbox left behind (an open connection, a TLS mode),
             // the next one is contacted as if it were the first of the pass.
             try {
@@ -80,70 +75,17 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
             }
         }
     }
-    if (total == 0 && kind == CheckKind::Scheduled) return std::nullopt;
-    text.chop(1);
-    return Balloon{text, soundToPlay()};
+    if (report_.total() == 0 && kind == CheckKind::Scheduled) return std::nullopt;
+    return Balloon{balloonText(report_.mailboxes, catalogue_), soundToPlay()};
 }
 
-std::optional<QString> CheckPass::checkMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
-                                               qint64& total) {
-    MailboxCheck check{mailbox.name, 0, {}};
-    const std::optional<QString> line = countMailbox(connection, mailbox, check);
-    report_.mailboxes.append(check);
-    total += check.count;
-    return line;
-}
-
-std::optional<QString> CheckPass::countMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
-                                               MailboxCheck& check) {
-    Pop3Client& client = connection.client;
-    const QString connectionError = mailbox.name + QStringLiteral(": ") + catalogue_.text(Texts::Mailbox::Error7);
+void CheckPass::forgetStaleSeenLists(SeenIdStore& seen, NewMessagesRule rule, const QStringList& mailboxes) const {
     try {
-        connection.configure(mailbox);
-        client.connect();
-    } catch (const std::exception& error) {
-        check.failure = reasonOf(error);
-        return connectionError;
+        seen.keepOnly(rule == NewMessagesRule::Unseen ? mailboxes : QStringList());
+    } catch (const IniFileError& error) {
+        // Each mailbox's own list is replaced when it is checked; a stale one only lingers.
+        qWarning("%s", error.what());
     }
-    int messages = 0;
-    try {
-        if (!client.connected()) return std::nullopt;
-        messages = client.messageCount();
-    } catch (const std::exception& error) {
-        check.failure = reasonOf(error);
-        return std::nullopt;
-    }
-    int count = messages;
-    try {
-        if (settings_.newMessagesOnly()) count = countNewMessages(connection, messages);
-    } catch (const std::exception& error) {
-        // A count cut short would say less than the server holds.
-        check.failure = reasonOf(error);
-        return connectionError;
-    }
-    try {
-        if (client.connected()) client.disconnect();
-    } catch (const std::exception&) {
-        // A failed goodbye changes nothing of what was counted.
-    }
-    check.count = count;
-    return mailbox.name + QStringLiteral(": ") + QString::number(count) + u' ' + catalogue_.text(Texts::Menu::messages);
-}
-
-int CheckPass::countNewMessages(MailboxConnection& connection, int messageCount) {
-    Pop3Client& client = connection.client;
-    int count = 0;
-    for (qint64 n = 1; n <= messageCount; ++n) {
-        try {
-            client.retrieveHeader(int(n), connection.message);
-        } catch (const NetworkError&) {
-            if (!client.sessionUsable()) throw;
-            continue;
-        }
-        const QDateTime& date = connection.message.date;
-        if (date.isValid() && wholeMinutesBetween(date, clock_.now()) < NewMessageMinutes) ++count;
-    }
-    return count;
 }
 
 QString CheckPass::soundToPlay() const {
@@ -160,10 +102,4 @@ bool anyMailboxOnLoopback(const SettingsStore& settings, const QStringList& name
     return std::any_of(names.begin(), names.end(), [&](const QString& name) {
         return isLoopbackHost(settings.mailbox(name, MailboxKeys::PortDefaultForCheck).popServer);
     });
-}
-
-QString balloonShownText(const QString& text) {
-    if (text.size() <= BalloonMaxLength) return text;
-    const qsizetype length = text.at(BalloonMaxLength - 1).isHighSurrogate() ? BalloonMaxLength - 1 : BalloonMaxLength;
-    return text.left(length);
 }

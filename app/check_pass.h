@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/internet_connection.h"
+#include "app/mailbox_check.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
 #include "ui/reader/mailbox_connection.h"
@@ -26,17 +27,15 @@ struct CheckState {
     static CheckState atStartUp(const SettingsStore& settings, const Clock& clock);
 };
 
-// How one mailbox fared in a pass: its count, or why it could not be counted.
-struct MailboxCheck {
-    QString name;
-    int count = 0;
-    QString failure;  // the network layer's reason, as a person reads it; empty when counted
-};
-
-// What the last pass that contacted the servers found, mailbox by mailbox.
+// What the last pass that contacted the servers found, mailbox by mailbox
+// (those with settings missing or out of reach too, with the reason).
 struct CheckReport {
     QDateTime time;
     QList<MailboxCheck> mailboxes;
+
+    // What the balloon counted over all mailboxes.
+    qint64 total() const;
+    bool anyFailed() const;
 };
 
 // What a pass asks to show at its end.
@@ -64,6 +63,9 @@ public:
 
     // Whatever a server does, one mailbox takes no longer than this from connect to QUIT.
     int mailboxTimeLimitMs = 60000;
+    // Whether counting unseen mail stores what it saw for the next pass; the
+    // command line's check leaves that to the tray program.
+    bool remembersSeen = true;
 
     // The balloon to show, or none: the pass did not run, or a scheduled pass counted nothing.
     std::optional<Balloon> run(CheckState& state, CheckKind kind);
@@ -72,12 +74,9 @@ private:
     // The sound that goes with a balloon: the options' file when sound is on,
     // the file exists and its extension is ".wav" in any letter case.
     QString soundToPlay() const;
-    // The mailbox's balloon line, or none when it adds no line; adds its count to `total`.
-    std::optional<QString> checkMailbox(MailboxConnection& connection, const MailboxEntry& mailbox, qint64& total);
-    std::optional<QString> countMailbox(MailboxConnection& connection, const MailboxEntry& mailbox,
-                                        MailboxCheck& check);
-    // The messages of the last hour; fails when the session cannot go on to the last message.
-    int countNewMessages(MailboxConnection& connection, int messageCount);
+    // The stored lists of unseen mail are kept only for the mailboxes that are
+    // counted so now: any other would announce stale mail once counted again.
+    void forgetStaleSeenLists(SeenIdStore& seen, NewMessagesRule rule, const QStringList& mailboxes) const;
 
     SettingsStore& settings_;
     const LanguageCatalogue& catalogue_;
@@ -88,6 +87,3 @@ private:
 
 // Whether any of these mailboxes has its server on this machine, where no network is needed.
 bool anyMailboxOnLoopback(const SettingsStore& settings, const QStringList& names);
-
-// The text a balloon can hold: its first 255 characters, without splitting a character in two.
-QString balloonShownText(const QString& text);

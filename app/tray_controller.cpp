@@ -1,5 +1,6 @@
 #include "app/tray_controller.h"
 
+#include "app/balloon_text.h"
 #include "app/desktop_notification.h"
 #include "app/startup.h"
 #include "app/tray_tooltip.h"

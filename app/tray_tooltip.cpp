@@ -10,10 +10,13 @@ QString trayToolTip(const CheckReport& report, const LanguageCatalogue& catalogu
     if (report.time.isValid())
         lines << catalogue.text(Texts::Tray::LastCheck) + QStringLiteral(": ") +
                      QLocale().toString(report.time.time(), QLocale::ShortFormat);
-    for (const MailboxCheck& mailbox : report.mailboxes)
-        lines << mailbox.name + QStringLiteral(": ") +
-                     (mailbox.failure.isEmpty()
-                          ? QString::number(mailbox.count) + u' ' + catalogue.text(Texts::Menu::messages)
-                          : mailbox.failure);
+    for (const MailboxCheck& mailbox : report.mailboxes) {
+        QString line = mailbox.name + QStringLiteral(": ") +
+                       (mailbox.failure.isEmpty()
+                            ? QString::number(mailbox.count()) + u' ' + catalogue.text(Texts::Menu::messages)
+                            : mailbox.failure);
+        if (!mailbox.note.isEmpty()) line += QStringLiteral(" (") + mailbox.note + u')';
+        lines << line;
+    }
     return lines.join(u'\n');
 }

@@ -35,6 +35,7 @@ inline constexpr CatalogueText Checking{"Tray", "Checking", "Checking mail..."};
 inline constexpr CatalogueText LastCheck{"Tray", "LastCheck", "Last check"};
 inline constexpr CatalogueText NoMailbox{"Tray", "NoMailbox", "No mailbox is set up yet. Click here to add one."};
 inline constexpr CatalogueText OpenReader{"Tray", "OpenReader", "Open the reader"};
+inline constexpr CatalogueText NoUidl{"Tray", "NoUidl", "No UIDL on this server: mail of the last hour is counted"};
 }  // namespace Tray
 
 namespace About {
@@ -73,6 +74,7 @@ inline constexpr CatalogueText TimeInterval{"Options", "TimeInterval", "Time int
 inline constexpr CatalogueText PlaySound{"Options", "PlaySound", "Play sound"};
 inline constexpr CatalogueText Autorun{"Options", "Autorun", "Start at login"};
 inline constexpr CatalogueText NewMessages{"Options", "NewMessages", "Show only new messages"};
+inline constexpr CatalogueText UnseenOnly{"Options", "UnseenOnly", "Only mail I have not been told about"};
 inline constexpr CatalogueText Language{"Options", "Language", "Language"};
 inline constexpr CatalogueText Error1{"Options", "Error1", "Please input valid time interval"};
 inline constexpr CatalogueText Report1{"Options", "Report1", "Options are saved!"};
@@ -113,12 +115,12 @@ inline constexpr CatalogueText All[] = {
     Buttons::Information, Buttons::OK, Buttons::Ok, Buttons::Confirmation, Buttons::Yes, Buttons::No,
     Buttons::Close, Buttons::Cancel, Buttons::Warning, Buttons::Save, Buttons::Delete, Buttons::Apply,
     Buttons::Quit, Menu::Item1, Menu::Item2, Menu::Item3, Menu::messages, Menu::Messages, Tray::Checking,
-    Tray::LastCheck, Tray::NoMailbox, Tray::OpenReader, About::About,
+    Tray::LastCheck, Tray::NoMailbox, Tray::OpenReader, Tray::NoUidl, About::About,
     About::Version, About::Homepage, About::VisitToHomepage, About::Support, About::SendLetter,
     Mailbox::Mailbox, Mailbox::PopServer, Mailbox::Port, Mailbox::Login, Mailbox::Password, Mailbox::Error1,
     Mailbox::Error2, Mailbox::Error3, Mailbox::Error4, Mailbox::Error5, Mailbox::Error6, Mailbox::Error7,
     Mailbox::Question1, Mailbox::Question2, Mailbox::Report1, Mailbox::Report2, Mailbox::Report3, Mailbox::Report4,
-    Options::TimeInterval, Options::PlaySound, Options::Autorun, Options::NewMessages, Options::Language,
+    Options::TimeInterval, Options::PlaySound, Options::Autorun, Options::NewMessages, Options::UnseenOnly, Options::Language,
     Options::Error1, Options::Report1, Reader::MailBox, Reader::Subject, Reader::From, Reader::Size,
     Reader::Date, Reader::Time, Reader::CheckAll, Reader::UncheckAll, Reader::Delete, Reader::Error1,
     Reader::Error2, Reader::Error3, Reader::Error4Login, Reader::Error4Password, Reader::Error5, Reader::Total,

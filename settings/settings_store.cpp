@@ -22,7 +22,7 @@ bool SettingsStore::initialiseOptions() {
     options_.writeString(Section, SoundFile, QString());
     options_.writeBool(Section, AutoRun, true);
     options_.writeInteger(Section, Language, 0);
-    options_.writeBool(Section, NewMessages, false);
+    options_.writeInteger(Section, NewMessages, NewMessagesAll);
     options_.flush();
     QFile file(marker);
     if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -73,8 +73,11 @@ int SettingsStore::timeInterval() const {
     return options_.readInteger(OptionKeys::Section, OptionKeys::TimeInterval, OptionKeys::TimeIntervalDefault);
 }
 
-bool SettingsStore::newMessagesOnly() const {
-    return options_.readBool(OptionKeys::Section, OptionKeys::NewMessages, OptionKeys::NewMessagesDefault);
+NewMessagesRule SettingsStore::newMessagesRule() const {
+    using namespace OptionKeys;
+    const int value = options_.readInteger(Section, NewMessages, NewMessagesDefault);
+    if (value == NewMessagesUnseen) return NewMessagesRule::Unseen;
+    return value == NewMessagesAll ? NewMessagesRule::All : NewMessagesRule::LastHour;
 }
 
 int SettingsStore::languageIndex() const {

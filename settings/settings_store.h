@@ -19,6 +19,13 @@ struct MailboxEntry {
     bool certificateRefused = false;
 };
 
+// Which messages a check counts (option NewMessages).
+enum class NewMessagesRule {
+    All,       // every message on the server
+    LastHour,  // those dated less than an hour from now
+    Unseen,    // those no earlier check of the mailbox saw (UIDL)
+};
+
 // The program and data folders and the two INI files that outlive a run.
 // Every reader and writer in the program goes through one store.
 class SettingsStore {
@@ -52,7 +59,7 @@ public:
     bool forgetCertificate(const QString& mailbox);
 
     int timeInterval() const;
-    bool newMessagesOnly() const;
+    NewMessagesRule newMessagesRule() const;
     int languageIndex() const;
 
 private:

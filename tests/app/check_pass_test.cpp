@@ -4,7 +4,9 @@
 #include "support/test_clock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -83,19 +85,22 @@ TEST_F(CheckPassTest, FailedConnectionsGiveTheirLinesButOnlyAManualPassShowsThem
     EXPECT_FALSE(run(CheckKind::Scheduled).has_value());  // nothing was counted
 }
 
-// The balloon sums every failure up as "Connection error"; the report keeps each reason for the tooltip.
+// The balloon sums every failure up as "Connection error" and leaves out a
+// mailbox it skipped; the report keeps each reason for the tooltip.
 TEST_F(CheckPassTest, TheReportKeepsEachMailboxsCountOrReason) {
-    writeMailboxes(refusedMailbox("Work") + "[Skipped]\n");
+    writeMailboxes(refusedMailbox("Work") + "[Skipped]\nPopServer=127.0.0.1\nPort=110\nLogin=a\n");
     CheckPass pass(settings, catalogue, clock, internet);
     int started = 0;
     pass.started = [&] { ++started; };
     state = CheckState::atStartUp(settings, clock);
-    pass.run(state, CheckKind::Manual);
+    EXPECT_EQ(pass.run(state, CheckKind::Manual)->text, "Work: Connection error");
     EXPECT_EQ(started, 1);
     EXPECT_EQ(pass.lastReport().time, clock.current);
-    ASSERT_EQ(pass.lastReport().mailboxes.size(), 1);
+    ASSERT_EQ(pass.lastReport().mailboxes.size(), 2);
     EXPECT_EQ(pass.lastReport().mailboxes[0].name, "Work");
     EXPECT_EQ(pass.lastReport().mailboxes[0].failure, "Connection refused");
+    EXPECT_EQ(pass.lastReport().mailboxes[1].failure, "Password not specified");
+    EXPECT_TRUE(pass.lastReport().anyFailed());
 
     // A pass that never reaches the servers (no network, none on this machine) keeps the last report.
     writeMailboxes("[Work]\nPopServer=pop.example.org\nPort=110\nLogin=user\nPassword=secret\n");
@@ -103,7 +108,7 @@ TEST_F(CheckPassTest, TheReportKeepsEachMailboxsCountOrReason) {
     clock.advanceSeconds(60);
     pass.run(state, CheckKind::Manual);
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(pass.lastReport().mailboxes.size(), 1);
+    EXPECT_EQ(pass.lastReport().mailboxes.size(), 2);
 }
 
 TEST_F(CheckPassTest, WithoutAConnectionThePassEndsSilentlyAfterSettingTheLastCheckTime) {
@@ -189,6 +194,97 @@ TEST_F(CheckPassTest, CountingNewMessagesEndsWhenTheServerWillNot) {
     }
 }
 
+// The list of the previous check: messages "a" and "b" of the scripted mailbox "Work".
+QByteArray seenList(const Server& server) {
+    return "[Work]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(server.port()) + "\nLogin=user\nId1=a\nId2=b\n";
+}
+
+// A reply to TOP n 0 with this date.
+QByteArray headerDated(const QDateTime& date) {
+    return "+OK\r\nDate: " + QLocale::c().toString(date.toUTC(), "ddd, dd MMM yyyy hh:mm:ss").toLatin1() +
+           " +0000\r\n.\r\n";
+}
+
+// Unseen mail: what the last list lacks counts, its senders and subjects
+// follow the mailbox's line (the newest five), and the list becomes what
+// the mailbox holds now. The command line's check counts the same and
+// leaves the list alone.
+TEST_F(CheckPassTest, UnseenMailIsWhatTheLastListLacks) {
+    writeOptions("NewMessages=2\n");
+    for (const bool remembers : {false, true}) {
+        SCOPED_TRACE(remembers ? "tray" : "command line");
+        QList<Server::Step> script = loggedInWithStat("+OK 8 900\r\n");
+        script << Server::reply("+OK\r\n1 a\r\n2 c\r\n3 d\r\n4 e\r\n5 f\r\n6 g\r\n7 b\r\n8 h\r\n.\r\n");
+        for (const char* from : {"Dora", "Emil", "Fay", "Gus"})
+            script << Server::reply("+OK\r\nFrom: " + QByteArray(from) + " <x@example.org>\r\nSubject: Hi\r\n.\r\n");
+        script << Server::reply("-ERR gone\r\n") << Server::reply("+OK\r\n");
+        Server server(script);
+        writeMailboxes(scriptedMailbox("Work", server));
+        data.write("Seen.ini", seenList(server));
+        CheckPass pass(settings, catalogue, clock, internet);
+        pass.remembersSeen = remembers;
+        state = CheckState::atStartUp(settings, clock);
+        state.lastCheckTime = clock.current.addSecs(-3600);
+        const auto balloon = pass.run(state, CheckKind::Scheduled);
+        ASSERT_TRUE(balloon.has_value());
+        EXPECT_EQ(balloon->text, "Work: 6 message(s)\rDora: Hi\rEmil: Hi\rFay: Hi\rGus: Hi");
+        EXPECT_EQ(server.receivedWhenDone().mid(3),
+                  QStringList({"STAT", "UIDL", "TOP 3 0", "TOP 4 0", "TOP 5 0", "TOP 6 0", "TOP 8 0", "QUIT"}));
+        const MailboxCheck& work = pass.lastReport().mailboxes.value(0);
+        EXPECT_EQ(work.messages, 8);
+        EXPECT_EQ(work.newMessages, 6);
+        EXPECT_EQ(data.read("Seen.ini"), remembers ? "[Work]\nPopServer=127.0.0.1\nPort=" +
+                                                         QByteArray::number(server.port()) +
+                                                         "\nLogin=user\nId1=a\nId2=c\nId3=d\nId4=e\nId5=f\nId6=g\nId7=b\nId8=h\n"
+                                                   : seenList(server));
+    }
+}
+
+// Without a list of its own (the first check so, another server or login)
+// everything present is the baseline: nothing is announced.
+TEST_F(CheckPassTest, TheFirstUnseenCheckAnnouncesNothing) {
+    writeOptions("NewMessages=2\n");
+    Server server(loggedInWithStat("+OK 2 900\r\n") + QList{Server::reply("+OK\r\n1 a\r\n2 z\r\n.\r\n"),
+                                                             Server::reply("+OK\r\n")});
+    writeMailboxes(scriptedMailbox("Work", server));
+    data.write("Seen.ini", seenList(server).replace("Login=user", "Login=other"));
+    EXPECT_FALSE(run(CheckKind::Scheduled).has_value());
+    EXPECT_EQ(server.receivedWhenDone().mid(3), QStringList({"STAT", "UIDL", "QUIT"}));
+    EXPECT_TRUE(data.read("Seen.ini").endsWith("Login=user\nId1=a\nId2=z\n"));
+}
+
+// A server without UIDL, or whose listing cannot tell the messages apart,
+// has its mail of the last hour counted, and the tooltip says so.
+TEST_F(CheckPassTest, WithoutUsableUniqueIdsTheLastHourCounts) {
+    writeOptions("NewMessages=2\n");
+    for (const QByteArray& uidl : {QByteArray("-ERR unknown command\r\n"), QByteArray("+OK\r\n1 a\r\n2 a\r\n.\r\n")}) {
+        SCOPED_TRACE(uidl.constData());
+        Server server(loggedInWithStat("+OK 2 900\r\n") +
+                      QList{Server::reply(uidl), Server::reply(headerDated(clock.current.addSecs(-61 * 60))),
+                            Server::reply(headerDated(clock.current.addSecs(-60))), Server::reply("+OK\r\n")});
+        writeMailboxes(scriptedMailbox("Work", server));
+        CheckPass pass(settings, catalogue, clock, internet);
+        state = CheckState::atStartUp(settings, clock);
+        EXPECT_EQ(pass.run(state, CheckKind::Manual)->text, "Work: 1 message(s)");
+        EXPECT_EQ(pass.lastReport().mailboxes.value(0).note, "No UIDL on this server: mail of the last hour is counted");
+        EXPECT_EQ(server.receivedWhenDone().mid(3), QStringList({"STAT", "UIDL", "TOP 1 0", "TOP 2 0", "QUIT"}));
+        EXPECT_FALSE(QFile::exists(data.file("Seen.ini")));
+    }
+}
+
+// Lists are kept only while unseen mail is counted, and only for mailboxes
+// that still exist: a list left from long ago would announce stale mail.
+TEST_F(CheckPassTest, ListsAreForgottenWhenNoLongerCounted) {
+    writeMailboxes(refusedMailbox("Work"));
+    data.write("Seen.ini", "[Work]\nId1=a\n[Gone]\nId1=b\n");
+    writeOptions("NewMessages=2\n");
+    run(CheckKind::Manual);
+    EXPECT_EQ(data.read("Seen.ini"), "[Work]\nId1=a\n") << "a failed check keeps its list";
+    writeOptions("NewMessages=1\n");
+    run(CheckKind::Manual);
+    EXPECT_EQ(data.read("Seen.ini"), "");
+}
+
 TEST_F(CheckPassTest, SoundPlaysOnlyAnExistingWaveFileWhenSoundIsOn) {
     writeMailboxes("[Skipped]\n");
     for (const char* name : {"ding.wav", "ding.WaV", "ding.mp3", "dingwav", "folder.wav"}) data.write(name, "RIFF");
@@ -216,22 +312,6 @@ TEST_F(CheckPassTest, SoundPlaysOnlyAnExistingWaveFileWhenSoundIsOn) {
         ASSERT_TRUE(balloon.has_value());
         EXPECT_EQ(balloon->soundFile, c.plays ? file : QString()) << c.options.constData() << c.file.toStdString();
     }
-}
-
-TEST(BalloonTextTest, KeepsTheFirst255CharactersWithoutSplittingACharacter) {
-    const QString emoji = QStringLiteral("\U0001F4EC");  // two UTF-16 units
-    struct Case {
-        QString text;
-        QString shown;
-    };
-    const Case cases[] = {
-        {QString(), QString()},
-        {QString(255, u'a'), QString(255, u'a')},
-        {QString(300, u'a'), QString(255, u'a')},
-        {QString(254, u'a') + emoji, QString(254, u'a')},
-        {QString(253, u'a') + emoji + u'b', QString(253, u'a') + emoji},
-    };
-    for (const Case& c : cases) EXPECT_EQ(balloonShownText(c.text), c.shown) << c.text.size();
 }
 
 }  // namespace

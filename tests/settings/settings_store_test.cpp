@@ -25,11 +25,26 @@ TEST(SettingsStoreTest, OptionsGetTheirDefaultsOnceAndSurviveARestart) {
 
 TEST(SettingsStoreTest, OptionReadsFallBackToTheirDefaults) {
     TempDataDir dir;
-    dir.write("Kestrin.ini", "[Options]\nTimeInterval=abc\nNewMessages=2\nLanguage=0x3\n");
+    dir.write("Kestrin.ini", "[Options]\nTimeInterval=abc\nLanguage=0x3\n");
     SettingsStore store(dir.path(), dir.path());
     EXPECT_EQ(store.timeInterval(), 15);
-    EXPECT_TRUE(store.newMessagesOnly());
     EXPECT_EQ(store.languageIndex(), 3);
+    EXPECT_EQ(store.newMessagesRule(), NewMessagesRule::All);
+}
+
+// 2 counts unseen mail; every other value but 0 is true, as the boolean it was.
+TEST(SettingsStoreTest, NewMessagesChoosesWhatIsCounted) {
+    const std::pair<const char*, NewMessagesRule> cases[] = {
+        {"0", NewMessagesRule::All},        {"abc", NewMessagesRule::All},       {"1", NewMessagesRule::LastHour},
+        {"5", NewMessagesRule::LastHour},   {"-1", NewMessagesRule::LastHour},   {"2", NewMessagesRule::Unseen},
+        {"0x2", NewMessagesRule::Unseen},
+    };
+    TempDataDir dir;
+    SettingsStore store(dir.path(), dir.path());
+    for (const auto& [value, rule] : cases) {
+        dir.write("Kestrin.ini", QByteArray("[Options]\nNewMessages=") + value + "\n");
+        EXPECT_EQ(store.newMessagesRule(), rule) << value;
+    }
 }
 
 TEST(SettingsStoreTest, MailboxesAreReadInFileOrderWithTheCallersPortDefault) {

@@ -103,6 +103,40 @@ TEST(OptionsWindow, CaptionClickTogglesItsBoxAndThePlaySoundBoxEnablesTheFile) {
     EXPECT_FALSE(form.soundFileField->isEnabled());
 }
 
+// Only new messages are those of the last hour or, with the box below ticked,
+// those no earlier check saw; that box means nothing without the first.
+TEST(OptionsWindow, OnlyNewMessagesAreThoseOfTheLastHourOrTheUnseenOnes) {
+    struct Case {
+        QByteArray stored;
+        bool newMessages;
+        bool unseen;
+        int applied;
+    };
+    const Case cases[] = {{"0", false, false, 0}, {"1", true, false, 1}, {"2", true, true, 2}, {"7", true, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.constData());
+        Options options("[Options]\nNewMessages=" + c.stored + "\n");
+        OptionsWindow& form = options.open();
+        EXPECT_EQ(form.newMessagesBox->isChecked(), c.newMessages);
+        EXPECT_EQ(form.unseenBox->isChecked(), c.unseen);
+        EXPECT_EQ(form.unseenBox->isEnabled(), c.newMessages);
+        EXPECT_EQ(form.unseenLabel->isEnabled(), c.newMessages);
+        options.apply({Ok});
+        EXPECT_EQ(options.settings.options().readInteger("Options", "NewMessages", -1), c.applied);
+    }
+
+    Options options;
+    OptionsWindow& form = options.open();
+    click(form.unseenLabel);
+    EXPECT_FALSE(form.unseenBox->isChecked()) << "not while only new messages are off";
+    click(form.newMessagesLabel);
+    click(form.unseenLabel);
+    EXPECT_TRUE(form.unseenBox->isChecked());
+    click(form.newMessagesLabel);
+    options.apply({Ok});
+    EXPECT_EQ(options.settings.options().readInteger("Options", "NewMessages", -1), 0);
+}
+
 TEST(OptionsWindow, FolderButtonPicksAWaveFileAndCancelKeepsTheField) {
     Options options("[Options]\nPlaySound=1\nSoundFile=/sounds/old.wav\n");
     options.dir.write("ding.wav", "RIFF");

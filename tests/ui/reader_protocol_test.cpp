@@ -45,21 +45,24 @@ protected:
         settings, catalogue, [this] { return now; }, state, [this](const QString& line) { log << line; }, {}};
 };
 
+// Counting unseen mail is the check's business: the reader then lists every message.
 TEST_F(ReaderProtocolTest, OnlyNewRuleStopsTheMailboxAtTheFirstMessageMoreThanAnHourAway) {
     const struct {
         const char* name;
         QList<int> minutesAgo;  // per message; negative: in the future
         int sent;               // messages that get LIST and TOP
         QList<int> listed;
+        int newMessages = OptionKeys::NewMessagesLastHour;
     } cases[] = {
         {"five messages, the third two hours old", {10, 20, 120, 5, 1}, 3, {1, 2}},
         {"the first older than an hour", {61, 1, 2}, 1, {}},
         {"the first 61 minutes ahead", {-61, 1}, 1, {}},
         {"exactly 60 minutes is still new", {60, -60, 61}, 3, {1, 2}},
+        {"unseen mail counted", {61, 1, 2}, 3, {1, 2, 3}, OptionKeys::NewMessagesUnseen},
     };
-    settings.options().writeBool(OptionKeys::Section, OptionKeys::NewMessages, true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        settings.options().writeInteger(OptionKeys::Section, OptionKeys::NewMessages, c.newMessages);
         QList<Server::Step> script =
             kLogin + QList{Server::reply("+OK " + QByteArray::number(c.minutesAgo.size()) + " 9\r\n")};
         QStringList expectedCommands = kLoginCommands + QStringList{"STAT"};

@@ -195,7 +195,7 @@ TEST(AboutWindow, ShowsVersionAndOpensTheLinks) {
 
 TEST(SkinPictures, HaveTheirSizesAndVisiblyDifferentHoverPictures) {
     const std::pair<const char*, QSize> backgrounds[] = {
-        {"dialog", {250, 200}}, {"window", {300, 250}}, {"options", {300, 280}}};
+        {"dialog", {250, 200}}, {"window", {300, 250}}, {"options", {300, 306}}};
     for (const auto& [name, size] : backgrounds) {
         const QImage picture = Skin::picture(name).toImage();
         EXPECT_EQ(picture.size(), size) << name;

@@ -29,7 +29,7 @@ const LanguageCatalogue& reloaded(LanguageCatalogue& catalogue) {
 }  // namespace
 
 OptionsWindow::OptionsWindow(SettingsStore& settings, LanguageCatalogue& catalogue, InformationDialog& information)
-    : SkinnedWindow({QStringLiteral("Options"), QSize(300, 280), QStringLiteral("options"), QPoint(32, 38),
+    : SkinnedWindow({QStringLiteral("Options"), QSize(300, 306), QStringLiteral("options"), QPoint(32, 38),
                     /*escapeCloses=*/false}),
       intervalLabel(Skin::fixedLabel(this, reloaded(catalogue).text(Texts::Options::TimeInterval), QRect(26, 62, 135, 28),
                                      Qt::AlignRight | Qt::AlignVCenter, /*wordWrap=*/true)),
@@ -42,10 +42,12 @@ OptionsWindow::OptionsWindow(SettingsStore& settings, LanguageCatalogue& catalog
       autorunLabel(checkLabel(this, catalogue.text(Texts::Options::Autorun), 44, 152)),
       newMessagesBox(Skin::placed<QCheckBox>(this, QRect(24, 176, 17, 17))),
       newMessagesLabel(checkLabel(this, catalogue.text(Texts::Options::NewMessages), 44, 178)),
-      languageLabel(Skin::rightAlignedLabel(this, catalogue.text(Texts::Options::Language), 58, 206, 50)),
-      languageBox(Skin::placed<QComboBox>(this, QRect(114, 202, 130, 22))),
-      applyButton(this, QStringLiteral("wide-button1"), QRect(22, 238, 124, 26), QRect(40, 244, 90, 14)),
-      closeButton(this, QStringLiteral("wide-button2"), QRect(154, 238, 124, 26), QRect(172, 244, 90, 14)),
+      unseenBox(Skin::placed<QCheckBox>(this, QRect(44, 198, 17, 17))),
+      unseenLabel(checkLabel(this, catalogue.text(Texts::Options::UnseenOnly), 64, 200)),
+      languageLabel(Skin::rightAlignedLabel(this, catalogue.text(Texts::Options::Language), 58, 232, 50)),
+      languageBox(Skin::placed<QComboBox>(this, QRect(114, 228, 130, 22))),
+      applyButton(this, QStringLiteral("wide-button1"), QRect(22, 264, 124, 26), QRect(40, 270, 90, 14)),
+      closeButton(this, QStringLiteral("wide-button2"), QRect(154, 264, 124, 26), QRect(172, 270, 90, 14)),
       cornerCloseButton(this, QStringLiteral("close"), QRect(266, 20, 19, 19)),
       settings_(settings),
       catalogue_(catalogue),
@@ -60,14 +62,17 @@ OptionsWindow::OptionsWindow(SettingsStore& settings, LanguageCatalogue& catalog
     NumberField::acceptDigitsOnly(intervalField);
     soundFileField->setReadOnly(true);
     languageBox->addItems(LanguageCatalogue::languageNames());
-    for (ClickableLabel* label : {soundLabel, autorunLabel, newMessagesLabel}) label->setCursor(Qt::PointingHandCursor);
-    Skin::tabOrder({intervalField, soundBox, autorunBox, soundFileField, languageBox, newMessagesBox});
+    for (ClickableLabel* label : {soundLabel, autorunLabel, newMessagesLabel, unseenLabel})
+        label->setCursor(Qt::PointingHandCursor);
+    Skin::tabOrder({intervalField, soundBox, autorunBox, soundFileField, languageBox, newMessagesBox, unseenBox});
     closeOnEscape({languageBox, soundFileField});
 
     connect(soundLabel, &ClickableLabel::clicked, soundBox, &QCheckBox::click);
     connect(autorunLabel, &ClickableLabel::clicked, autorunBox, &QCheckBox::click);
     connect(newMessagesLabel, &ClickableLabel::clicked, newMessagesBox, &QCheckBox::click);
+    connect(unseenLabel, &ClickableLabel::clicked, unseenBox, &QCheckBox::click);
     connect(soundBox, &QCheckBox::toggled, this, &OptionsWindow::soundToggled);
+    connect(newMessagesBox, &QCheckBox::toggled, this, &OptionsWindow::newMessagesToggled);
     connect(&browseButton, &ImageButton::clicked, this, &OptionsWindow::browseSoundFile);
     connect(&applyButton, &ImageButton::clicked, this, &OptionsWindow::apply);
     connect(&closeButton, &ImageButton::clicked, this, &OptionsWindow::closeWindow);
@@ -82,7 +87,10 @@ void OptionsWindow::prepareForShowing() {
     soundToggled();
     soundFileField->setText(options.readString(Section, SoundFile, SoundFileDefault));
     autorunBox->setChecked(options.readBool(Section, AutoRun, AutoRunDefault));
-    newMessagesBox->setChecked(settings_.newMessagesOnly());
+    const NewMessagesRule rule = settings_.newMessagesRule();
+    newMessagesBox->setChecked(rule != NewMessagesRule::All);
+    unseenBox->setChecked(rule == NewMessagesRule::Unseen);
+    newMessagesToggled();
     const int language = settings_.languageIndex();
     languageBox->setCurrentIndex(language >= 0 && language < languageBox->count() ? language : -1);
 }
@@ -90,6 +98,11 @@ void OptionsWindow::prepareForShowing() {
 void OptionsWindow::soundToggled() {
     soundFileField->setEnabled(soundBox->isChecked());
     browseButton.setEnabled(soundBox->isChecked());
+}
+
+void OptionsWindow::newMessagesToggled() {
+    unseenBox->setEnabled(newMessagesBox->isChecked());
+    unseenLabel->setEnabled(newMessagesBox->isChecked());
 }
 
 void OptionsWindow::browseSoundFile() {
@@ -110,7 +123,10 @@ void OptionsWindow::apply() {
         options.writeString(Section, SoundFile, soundFileField->text());
         options.writeBool(Section, AutoRun, autorunBox->isChecked());
         options.writeInteger(Section, Language, languageBox->currentIndex());
-        options.writeBool(Section, NewMessages, newMessagesBox->isChecked());
+        options.writeInteger(Section, NewMessages,
+                             !newMessagesBox->isChecked() ? NewMessagesAll
+                             : unseenBox->isChecked()     ? NewMessagesUnseen
+                                                          : NewMessagesLastHour);
         options.flush();
     } catch (const IniFileError& error) {
         return showErrorReport(this, error.message());

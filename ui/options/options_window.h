@@ -11,6 +11,8 @@
 #include <QLineEdit>
 
 // The options window: the six options of the options file and the autostart entry.
+// Only new messages are either those of the last hour or, with the box below
+// it ticked, those no earlier check saw (NewMessages 1 and 2).
 // Created for each use (it reloads the catalogue from the tray's last loaded file),
 // shown modally (which loads the fields), released after it closes:
 //     OptionsWindow options(settings, catalogue, information);
@@ -31,6 +33,8 @@ public:
     ClickableLabel* const autorunLabel;
     QCheckBox* const newMessagesBox;
     ClickableLabel* const newMessagesLabel;
+    QCheckBox* const unseenBox;
+    ClickableLabel* const unseenLabel;
     QLabel* const languageLabel;
     QComboBox* const languageBox;
     ImageButton applyButton;
@@ -42,6 +46,7 @@ protected:
 
 private:
     void soundToggled();
+    void newMessagesToggled();
     void browseSoundFile();
     void apply();
     void closeWindow() { close(); }

@@ -1,22 +1,24 @@
 #include "ui/reader/listing_pass.h"
 
 #include "mail/date_parser.h"
-#include "mail/mail_text.h"
 #include "mail/socket_address.h"
 #include "settings/catalogue_texts.h"
 #include "ui/reader/mailbox_connection.h"
+#include "ui/reader/message_summary.h"
 #include "ui/reader/reader_formats.h"
 
 namespace {
 constexpr qint64 NewMessageMinutes = 60;
 }  // namespace
 
-std::optional<QString> mailboxSettingsProblem(const MailboxEntry& mailbox, const LanguageCatalogue& catalogue) {
+std::optional<QString> mailboxSettingsProblem(const MailboxEntry& mailbox, const LanguageCatalogue& catalogue,
+                                              ServerNameRule serverNames) {
     using namespace Texts::Reader;
     if (mailbox.popServer.isEmpty()) return catalogue.text(Error1);
     // A single name is a mistake here, an IPv6 address without dots is none.
-    if (!isAddressLiteral(mailbox.popServer) && (!mailbox.popServer.contains(u'.') || mailbox.popServer.contains(u'@')))
-        return catalogue.text(Error2);
+    const bool wellFormed = isAddressLiteral(mailbox.popServer) ||
+                            (mailbox.popServer.contains(u'.') && !mailbox.popServer.contains(u'@'));
+    if (serverNames == ServerNameRule::Dotted && !wellFormed) return catalogue.text(Error2);
     if (mailbox.port < 20 || mailbox.port > 65535) return catalogue.text(Error3);
     if (mailbox.login.isEmpty()) return catalogue.text(Error4Login);
     if (mailbox.password.isEmpty()) return catalogue.text(Error4Password);
@@ -97,22 +99,25 @@ bool ListingPass::listMessage(MailboxConnection& connection, const QString& name
 }
 
 bool ListingPass::tooFarFromNow(const QDateTime& date) const {
-    if (!context_.settings.newMessagesOnly()) return false;
+    // Unseen mail is the check's business; the reader lists every message then.
+    if (context_.settings.newMessagesRule() != NewMessagesRule::LastHour) return false;
     return wholeMinutesBetween(date, context_.now()) > NewMessageMinutes;
 }
 
 ReaderRow ListingPass::rowFor(MailboxConnection& connection, const QString& name, int number, qint64 size) const {
-    MailMessage& message = connection.message;
+    const MailMessage& message = connection.message;
+    const MessageSummary summary = summaryOf(message);
     ReaderRow row;
     row.number = number;
     row.mailbox = name;
-    row.subject = decodeMailText(message.subject);
-    row.from = decodeMailText(message.from().name);
-    if (row.from.isEmpty()) row.from = message.from().address;
+    row.subject = summary.subject;
+    row.from = summary.from;
     row.size = sizeText(size);
     row.date = dateText(message.date);
     row.time = timeText(message.date);
     row.messageId = message.messageId;
+    row.bytes = size;
+    row.dateTime = message.date;
     return row;
 }
 

@@ -35,8 +35,12 @@ private:
     void closeMailbox(MailboxConnection& connection, const QString& name);
 };
 
+// Whether a server name must hold a "." and no "@", as the reader asks; the check takes any name.
+enum class ServerNameRule { Dotted, Any };
+
 // Why a mailbox cannot be contacted, or none: the first failed check of its settings.
-std::optional<QString> mailboxSettingsProblem(const MailboxEntry& mailbox, const LanguageCatalogue& catalogue);
+std::optional<QString> mailboxSettingsProblem(const MailboxEntry& mailbox, const LanguageCatalogue& catalogue,
+                                              ServerNameRule serverNames = ServerNameRule::Dotted);
 
 // The status line after a listing: the totals and the reading hint, or "No new messages".
 QString listingStatus(const ListingTotals& totals, bool anyRow, const LanguageCatalogue& catalogue);

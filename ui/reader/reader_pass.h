@@ -30,6 +30,8 @@ struct ReaderRow {
     QString date;
     QString time;
     QString messageId;  // as the header gave it when listed, possibly empty
+    qint64 bytes = 0;   // the size LIST gave
+    QDateTime dateTime;  // the Date header as local time; the empty date without one
 };
 
 // Where a pass gets its settings, texts and time, and where it reports to.
