@@ -3,10 +3,10 @@
 #include "app/balloon_text.h"
 #include "app/desktop_notification.h"
 #include "app/startup.h"
+#include "app/tray_icon_look.h"
 #include "app/tray_tooltip.h"
 #include "app/tray_windows.h"
 #include "settings/catalogue_texts.h"
-#include "ui/dialogs/skin.h"
 
 #include <QApplication>
 #include <QSoundEffect>
@@ -35,7 +35,7 @@ TrayController::~TrayController() { trayIcon.hide(); }
 
 void TrayController::createTrayIcon() {
     trayKind_ = detectTrayKind(QDBusConnection::sessionBus());
-    trayIcon.setIcon(Skin::programIcon());
+    trayIcon.setIcon(trayIconFor(TrayIconState{}));
     trayIcon.setToolTip(ApplicationTitle);
     trayIcon.setContextMenu(&trayMenu);
     connect(&trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -105,6 +105,7 @@ void TrayController::checkMail(QObject* sender) {
         checking_ = false;
         updateMenu();
         updateToolTip(false);
+        updateIcon();
     }
     if (balloon) showBalloon(*balloon);
 }
@@ -146,6 +147,13 @@ void TrayController::updateMenu() {
 void TrayController::updateToolTip(bool checking) {
     trayIcon.setToolTip(checking ? ApplicationTitle + u'\n' + catalogue_.text(Texts::Tray::Checking)
                                  : trayToolTip(checkPass_->lastReport(), catalogue_));
+}
+
+void TrayController::updateIcon() {
+    const TrayIconState state = trayIconStateOf(checkPass_->lastReport());
+    if (state == iconState_) return;
+    iconState_ = state;
+    trayIcon.setIcon(trayIconFor(state));
 }
 
 void TrayController::showWhileBusy(void (*show)(TrayController&)) {

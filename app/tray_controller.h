@@ -5,6 +5,7 @@
 #include "app/desktop_notification.h"
 #include "app/internet_connection.h"
 #include "app/single_instance.h"
+#include "app/tray_icon_look.h"
 #include "app/tray_kind.h"
 #include "mail/network_wait_hook.h"
 #include "settings/language_catalogue.h"
@@ -83,6 +84,8 @@ private:
     void updateMenu();
     // "Checking mail..." while a pass runs; afterwards the last check and a line per mailbox.
     void updateToolTip(bool checking);
+    // The look of the last check's result: no mail, mail with its count, or a warning.
+    void updateIcon();
     // Opens a window from the tray with the busy flag set while it is open.
     void showWhileBusy(void (*show)(TrayController&));
     void requestTermination();
@@ -100,4 +103,5 @@ private:
     DesktopNotifier notifier_;
     BalloonClick balloonClick_ = BalloonClick::Reader;
     bool checking_ = false;  // a pass is on the servers
+    TrayIconState iconState_;
 };

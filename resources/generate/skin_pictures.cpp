@@ -164,16 +164,25 @@ QImage folderButton() {
     return image;
 }
 
-// The tray and application icon: a white envelope on an emerald tile.
-QImage icon(int size) {
+struct TileLook {
+    QColor top;
+    QColor bottom;
+    QColor flap;
+};
+const TileLook EmeraldTile{Colour::Emerald400, Colour::Emerald700, Colour::Emerald600};
+// The tray's look while no mail waits: the same envelope, quiet.
+const TileLook SlateTile{Colour::Slate400, Colour::Slate600, Colour::Slate500};
+
+// The application icon, and the tray icon when mail waits: a white envelope on an emerald tile.
+QImage icon(int size, const TileLook& look = EmeraldTile) {
     QImage image = transparentImage(size, size);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal s = size / 64.0;
 
     QLinearGradient tile(0, 0, 0, size);
-    tile.setColorAt(0, Colour::Emerald400);
-    tile.setColorAt(1, Colour::Emerald700);
+    tile.setColorAt(0, look.top);
+    tile.setColorAt(1, look.bottom);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tile);
     painter.drawRoundedRect(QRectF(2 * s, 2 * s, 60 * s, 60 * s), 14 * s, 14 * s);
@@ -186,8 +195,32 @@ QImage icon(int size) {
     flap.lineTo(letter.center().x(), letter.top() + 16 * s);
     flap.lineTo(letter.right() - 2 * s, letter.top() + 2 * s);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Colour::Emerald600, qMax(1.0, 3 * s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(look.flap, qMax(1.0, 3 * s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(flap);
+    return image;
+}
+
+// The tray icon after a check that failed: the quiet envelope with an amber
+// warning sign over its lower right corner.
+QImage warningIcon(int size) {
+    QImage image = icon(size, SlateTile);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 64.0;
+    QPainterPath sign;
+    sign.moveTo(46 * s, 27 * s);
+    sign.lineTo(63 * s, 62 * s);
+    sign.lineTo(29 * s, 62 * s);
+    sign.closeSubpath();
+    painter.setPen(QPen(Qt::white, qMax(1.0, 3 * s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(QColor(245, 158, 11));
+    painter.drawPath(sign);
+    const QColor mark(69, 26, 3);
+    painter.setPen(QPen(mark, qMax(1.2, 5 * s), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(46 * s, 40 * s), QPointF(46 * s, 50 * s));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark);
+    painter.drawEllipse(QPointF(46 * s, 56.5 * s), qMax(0.7, 3 * s), qMax(0.7, 3 * s));
     return image;
 }
 
@@ -242,5 +275,10 @@ int main(int argc, char** argv) {
     save(arrowDown(Colour::Slate300), QStringLiteral("skin/arrow-down-disabled.png"));
     for (int size : {16, 22, 32, 48, 64, 128, 256})
         save(icon(size), QStringLiteral("icons/pendrake-%1.png").arg(size));
+    // Mail waiting is the application icon with the count drawn on it at run time.
+    for (int size : {16, 22, 32, 48, 64}) {
+        save(icon(size, SlateTile), QStringLiteral("icons/tray-no-mail-%1.png").arg(size));
+        save(warningIcon(size), QStringLiteral("icons/tray-warning-%1.png").arg(size));
+    }
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,13 +17,6 @@ using Server = ScriptedPop3Server;
 QList<Server::Step> loggedInWithStat(const QByteArray& stat) {
     return {Server::send("+OK ready\r\n"), Server::reply("-ERR no CAPA\r\n"), Server::reply("+OK\r\n"),
             Server::reply("+OK\r\n"), Server::reply(stat)};
-}
-
-// A loopback port that refuses connections: bound once, then released.
-quint16 refusingPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
 }
 
 class CheckPassTest : public ::testing::Test {

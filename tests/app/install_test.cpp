@@ -1,8 +1,8 @@
+#include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,10 +25,7 @@ TEST(InstallTest, PutsEverythingUnderThePrefixAndTheProgramFindsItsLanguages) {
 
     // Started from a folder without language files, in Russian, with a mailbox that refuses.
     TempDataDir data, elsewhere;
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const QByteArray port = QByteArray::number(closed.serverPort());
-    closed.close();
+    const QByteArray port = QByteArray::number(refusingPort());
     data.write("MailBox.ini", "[Work]\nPopServer=127.0.0.1\nPort=" + port + "\nLogin=a\nPassword=b\n");
     data.write("Kestrin.ini", "[Options]\nLanguage=1\n");
     data.write("Pendrake.ini", "");

@@ -302,6 +302,33 @@ TEST_F(TrayTest, QuitAndTheUninstallMessageEndARunningPassAtOnce) {
     }
 }
 
+QImage shown(const QIcon& icon) { return icon.pixmap(22).toImage(); }
+
+// The icon shows the result of the last check that reached the servers;
+// opening the reader leaves it as it is.
+TEST_F(TrayTest, TheIconShowsTheLastChecksResult) {
+    ScriptedPop3Server work({ScriptedPop3Server::send("+OK ready\r\n"), ScriptedPop3Server::reply("-ERR\r\n"),
+                             ScriptedPop3Server::reply("+OK\r\n"), ScriptedPop3Server::reply("+OK\r\n"),
+                             ScriptedPop3Server::reply("+OK 3 900\r\n"), ScriptedPop3Server::reply("+OK\r\n")});
+    data.write(QStringLiteral("MailBox.ini"),
+               "[Work]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(work.port()) + "\nLogin=a\nPassword=b\n");
+    internet.answer = true;
+    EXPECT_EQ(shown(tray().trayIcon.icon()), shown(trayIconFor({})));
+    manualCheck();
+    const QImage mail = shown(trayIconFor({TrayLook::Mail, 3}));
+    EXPECT_EQ(shown(tray().trayIcon.icon()), mail);
+
+    data.write(QStringLiteral("MailBox.ini"), "");
+    whenModalOpens([](QWidget* window) { window->close(); });
+    tray().openReader();
+    EXPECT_EQ(shown(tray().trayIcon.icon()), mail);
+
+    data.write(QStringLiteral("MailBox.ini"), "[Work]\nPopServer=127.0.0.1\nPort=" +
+                                                  QByteArray::number(refusingPort()) + "\nLogin=a\nPassword=b\n");
+    manualCheck();
+    EXPECT_EQ(shown(tray().trayIcon.icon()), shown(trayIconFor({TrayLook::Warning, 0})));
+}
+
 TEST_F(TrayTest, UninstallMessageWithAnotherWordIsIgnored) {
     for (const int word : {1025, 1027}) tray().onInstanceMessage(word);
     EXPECT_TRUE(tray().minuteTimer.isActive());

@@ -5,6 +5,8 @@
 #include "support/x11_desktop.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QDeadlineTimer>
 #include <QPoint>
 #include <QPointer>
@@ -72,6 +74,17 @@ inline QPointer<QTimer> whenModalIsMapped(std::function<void(QWidget*)> look) {
     });
     poll->start(30);
     return poll;
+}
+
+// The tray icon as the notification area shows it on screen, once it has had
+// time to repaint (balloons out of the way).
+inline QImage iconOnScreen(const QSystemTrayIcon& icon) {
+    waitFor([] { return false; }, 400);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QBalloonTip")) window->hide();
+    waitFor([] { return false; }, 200);
+    const QRect at = icon.geometry();
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
 }
 
 // The class name of the modal window that `act` opened, once mapped; it is closed again.

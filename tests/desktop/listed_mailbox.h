@@ -29,6 +29,23 @@ inline std::unique_ptr<ScriptedPop3Server> readingServer(const QByteArray& messa
                                                         Server::reply("+OK\r\n")});
 }
 
+// A server for one check: STAT counts `messages`, then `replies` answer what
+// the check asks next (UIDL, TOP), then QUIT.
+inline std::unique_ptr<ScriptedPop3Server> checkedServer(int messages, const QList<QByteArray>& replies = {}) {
+    using Server = ScriptedPop3Server;
+    QList<Server::Step> script{Server::send("+OK ready\r\n"), Server::reply("-ERR\r\n"), Server::reply("+OK\r\n"),
+                               Server::reply("+OK\r\n"), Server::reply("+OK " + QByteArray::number(messages) + " 0\r\n")};
+    for (const QByteArray& reply : replies) script << Server::reply(reply);
+    script << Server::reply("+OK\r\n");
+    return std::make_unique<Server>(script);
+}
+
+// The mailbox file's section for a mailbox on a scripted server, or on a port that refuses (`server` null).
+inline QByteArray scriptedSection(const QByteArray& name, const ScriptedPop3Server* server) {
+    return "[" + name + "]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(server ? server->port() : refusingPort()) +
+           "\nLogin=anna\nPassword=secret\n";
+}
+
 inline void pointWorkAt(SettingsStore& settings, const ScriptedPop3Server& server) {
     IniFile& ini = settings.mailboxes();
     ini.writeString("Work", MailboxKeys::PopServer, "127.0.0.1");

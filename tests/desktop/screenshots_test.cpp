@@ -1,4 +1,4 @@
-// Pictures of every window, the tray menu and the balloon in every language,
+// Pictures of every window, the tray icon, its menu and the balloons in every language,
 // with the program's style sheet, on a real X server with openbox and an
 // XEmbed tray, for a person to look at. Runs only when PENDRAKE_SCREENSHOTS
 // names a folder:
@@ -88,21 +88,8 @@ void addReader(Sheet& sheet, SettingsStore& settings, const LanguageCatalogue& c
     reader.hide();
 }
 
-// The tray menu as it pops up, and the balloon of a manual check.
-void addTray(Sheet& sheet, const TempDataDir& dir) {
-    SingleInstance instance;
-    ManualClock clock;
-    ScriptedInternet internet;
-    internet.answer = true;
-    TrayController tray(dir.path(), instance, clock, internet);
-    ASSERT_TRUE(waitUntilDocked(tray.trayIcon));
-    tray.trayMenu.popup(tray.trayIcon.geometry().bottomLeft());
-    waitFor([&] { return tray.trayMenu.isVisible(); });
-    QApplication::processEvents(QEventLoop::AllEvents, 100);
-    sheet.add(tray.trayMenu.grab(), "tray-menu");
-    tray.trayMenu.hide();
-
-    tray.checkMail(tray.checkAction);  // both mailboxes refuse: two lines
+// The balloon on screen, as it shows there (its rounded shape included), then out of the way.
+void addBalloon(Sheet& sheet, const QString& name) {
     QWidget* balloon = nullptr;
     waitFor([&] {
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -111,12 +98,57 @@ void addTray(Sheet& sheet, const TempDataDir& dir) {
     });
     ASSERT_NE(balloon, nullptr);
     QApplication::processEvents(QEventLoop::AllEvents, 300);
-    // From the screen, as it shows there (its rounded shape included).
     const QPoint at = X11Desktop::screenPosition(xWindow(balloon));
     sheet.add(QGuiApplication::primaryScreen()->grabWindow(0, at.x() - 10, at.y() - 6, balloon->width() + 20,
                                                           balloon->height() + 12),
-              "balloon");
+              name);
     balloon->hide();
+}
+
+// The tray icon as the tray shows it, four times as large.
+void addIcon(Sheet& sheet, const TrayController& tray, const QString& name) {
+    const QImage icon = iconOnScreen(tray.trayIcon);
+    sheet.add(QPixmap::fromImage(icon.scaled(icon.size() * 4)), name);
+}
+
+// The tray icon in each of its looks, the tray menu as it pops up, and the
+// balloons of a check that failed and of one that found unseen mail.
+void addTray(Sheet& sheet, const TempDataDir& dir) {
+    SingleInstance instance;
+    ManualClock clock;
+    ScriptedInternet internet;
+    internet.answer = true;
+    TrayController tray(dir.path(), instance, clock, internet);
+    ASSERT_TRUE(waitUntilDocked(tray.trayIcon));
+    addIcon(sheet, tray, "tray-icon-no-mail");
+    tray.trayMenu.popup(tray.trayIcon.geometry().bottomLeft());
+    waitFor([&] { return tray.trayMenu.isVisible(); });
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    sheet.add(tray.trayMenu.grab(), "tray-menu");
+    tray.trayMenu.hide();
+
+    tray.checkMail(tray.checkAction);  // both mailboxes refuse: two lines
+    addBalloon(sheet, "balloon");
+    addIcon(sheet, tray, "tray-icon-warning");
+
+    // Two messages that the last check did not see.
+    const auto work = checkedServer(3, {"+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n", "+OK\r\n" + Headers[0] + ".\r\n",
+                                        "+OK\r\n" + Headers[1] + ".\r\n"});
+    const auto home = checkedServer(0, {"+OK\r\n.\r\n"});
+    dir.write("MailBox.ini", scriptedSection("Work mail", work.get()) + scriptedSection("Home", home.get()));
+    dir.write("Seen.ini", "[Work mail]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(work->port()) +
+                              "\nLogin=anna\nId1=a\n");
+    tray.checkMail(tray.checkAction);
+    addBalloon(sheet, "balloon-unseen");
+    addIcon(sheet, tray, "tray-icon-mail");
+
+    const auto full = checkedServer(150);
+    const auto empty = checkedServer(0);
+    dir.write("MailBox.ini", scriptedSection("Work mail", full.get()) + scriptedSection("Home", empty.get()));
+    dir.write("Kestrin.ini", dir.read("Kestrin.ini").replace("NewMessages=2", "NewMessages=0"));
+    tray.checkMail(tray.checkAction);
+    addIcon(sheet, tray, "tray-icon-many");
+    dir.write("Kestrin.ini", dir.read("Kestrin.ini").replace("NewMessages=0", "NewMessages=2"));
 }
 
 TEST(Screenshots, EveryWindowTheTrayMenuAndTheBalloon) {
@@ -130,9 +162,8 @@ TEST(Screenshots, EveryWindowTheTrayMenuAndTheBalloon) {
         TempDataDir dir;
         dir.write("Pendrake.ini", "");
         dir.write("Kestrin.ini", "[Options]\nTimeInterval=15\nPlaySound=1\nSoundFile=/usr/share/sounds/chime.wav\n"
-                                 "AutoRun=1\nLanguage=" + QByteArray::number(language) + "\nNewMessages=0\n");
-        dir.write("MailBox.ini", "[Work mail]\nPopServer=127.0.0.1\nPort=20\nLogin=jane\nPassword=secret\n"
-                                 "[Home]\nPopServer=127.0.0.1\nPort=21\nLogin=jane\nPassword=secret\n");
+                                 "AutoRun=1\nLanguage=" + QByteArray::number(language) + "\nNewMessages=2\n");
+        dir.write("MailBox.ini", scriptedSection("Work mail", nullptr) + scriptedSection("Home", nullptr));
         SettingsStore settings(dir.path(), dir.path());
         LanguageCatalogue catalogue;
         catalogue.load(PENDRAKE_SOURCE_DIR "/resources/", language);

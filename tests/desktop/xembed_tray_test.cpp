@@ -3,6 +3,8 @@
 // on Qt's balloon.
 #include "app/tray_controller.h"
 #include "desktop/desktop_driver.h"
+#include "desktop/listed_mailbox.h"
+#include "support/picture_colours.h"
 #include "support/scripted_pop3_server.h"
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
@@ -10,7 +12,6 @@
 #include "ui/reader/reader_window.h"
 
 #include <QLabel>
-#include <QTcpServer>
 
 namespace {
 
@@ -68,10 +69,7 @@ TEST_F(XEmbedTrayTest, ADoubleClickOnTheIconOpensTheReaderAndASingleClickDoesNot
 }
 
 TEST_F(XEmbedTrayTest, TheBalloonHasALinePerMailboxAndItsClickOpensTheReader) {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const QByteArray refusing = QByteArray::number(closed.serverPort());
-    closed.close();
+    const QByteArray refusing = QByteArray::number(refusingPort());
     // A slow greeting, so the pass can be seen at work.
     Server work({Server::send("+OK ready\r\n", 700), Server::reply("-ERR\r\n"), Server::reply("+OK\r\n"),
                  Server::reply("+OK\r\n"), Server::reply("+OK 3 900\r\n"), Server::reply("+OK\r\n")});
@@ -98,6 +96,28 @@ TEST_F(XEmbedTrayTest, TheBalloonHasALinePerMailboxAndItsClickOpensTheReader) {
     data.write("MailBox.ini", "");  // the reader then has nothing to list
     const QPoint onBalloon = X11Desktop::screenPosition(xWindow(balloon())) + balloon()->rect().center();
     EXPECT_EQ(windowOpenedBy([&] { clickOnScreen(onBalloon); }), "ReaderWindow");
+}
+
+// What the tray shows of the icon on screen: the quiet envelope before the
+// first check, the count after a check that found mail, the warning sign
+// after one that failed.
+TEST_F(XEmbedTrayTest, TheIconOnTheTrayShowsTheLastChecksResult) {
+    const auto work = checkedServer(3);
+    data.write("MailBox.ini", scriptedSection("Work", work.get()));
+    startTray();
+    const QImage quiet = iconOnScreen(tray->trayIcon);
+    tray->checkMail(tray->checkAction);
+    const QImage mail = iconOnScreen(tray->trayIcon);
+    data.write("MailBox.ini", scriptedSection("Work", nullptr));
+    tray->checkMail(tray->checkAction);
+    const QImage warning = iconOnScreen(tray->trayIcon);
+
+    EXPECT_FALSE(quiet.isNull());
+    EXPECT_EQ(pixelsLike(quiet, BadgeRed) + pixelsLike(quiet, WarningAmber), 0);
+    EXPECT_GT(pixelsLike(mail, BadgeRed), 10);
+    EXPECT_EQ(pixelsLike(mail, WarningAmber), 0);
+    EXPECT_GT(pixelsLike(warning, WarningAmber), 10);
+    EXPECT_EQ(pixelsLike(warning, BadgeRed), 0);
 }
 
 TEST_F(XEmbedTrayTest, WithoutAMailboxTheCheckSaysSoAndItsBalloonOpensTheEditor) {

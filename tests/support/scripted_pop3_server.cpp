@@ -9,15 +9,28 @@
 
 #include <stdexcept>
 
-ScriptedPop3Server::ScriptedPop3Server(QList<Step> script, const QString& address) : script_(std::move(script)) {
+namespace {
+
+// A TCP socket bound to `address` on a port the kernel chose; -1 when it cannot be had.
+int boundSocket(const QString& address, quint16& port) {
     const SocketAddress at = SocketAddress::fromLiteral(address, 0).value();
-    listener_ = ::socket(at.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int socket = ::socket(at.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
-    if (listener_ < 0 || ::bind(listener_, at.get(), at.length()) != 0 || ::listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
-        throw std::runtime_error("scripted POP3 server cannot listen");
-    port_ = SocketAddress(reinterpret_cast<sockaddr*>(&bound), length).port();
+    if (socket < 0 || ::bind(socket, at.get(), at.length()) != 0 ||
+        getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        if (socket >= 0) ::close(socket);
+        return -1;
+    }
+    port = SocketAddress(reinterpret_cast<sockaddr*>(&bound), length).port();
+    return socket;
+}
+
+}  // namespace
+
+ScriptedPop3Server::ScriptedPop3Server(QList<Step> script, const QString& address) : script_(std::move(script)) {
+    listener_ = boundSocket(address, port_);
+    if (listener_ < 0 || ::listen(listener_, 1) != 0) throw std::runtime_error("scripted POP3 server cannot listen");
     thread_ = std::thread([this] { run(); });
 }
 
@@ -100,4 +113,12 @@ void ScriptedPop3Server::run() {
     while (open && readLine(client)) {
     }
     ::close(client);
+}
+
+quint16 refusingPort() {
+    quint16 port = 0;
+    const int probe = boundSocket(QStringLiteral("127.0.0.1"), port);
+    if (probe < 0) throw std::runtime_error("no loopback port to refuse connections on");
+    ::close(probe);
+    return port;
 }

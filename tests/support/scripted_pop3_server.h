@@ -66,3 +66,6 @@ private:
     QByteArray pending_;
     std::atomic<bool> stopping_{false};
 };
+
+// A loopback port that refuses connections: bound once, then released.
+quint16 refusingPort();
