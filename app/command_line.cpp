@@ -1,54 +1,103 @@
 #include "app/command_line.h"
 
-CommandLine CommandLine::parse(const QStringList& arguments) {
-    CommandLine line;
-    line.uninstall = !arguments.isEmpty() && arguments.first().trimmed().toUpper() == QLatin1String("/U");
+namespace {
 
-    const auto valueAfter = [&](qsizetype& i, const char* option) -> QString {
-        if (i + 1 < arguments.size()) return arguments[++i];
-        line.error = QStringLiteral("%1 needs a value").arg(QLatin1String(option));
-        return {};
-    };
-    for (qsizetype i = 0; i < arguments.size() && line.error.isEmpty(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--data-dir")) {
-            line.dataDir = valueAfter(i, "--data-dir");
-        } else if (argument == QLatin1String("--check")) {
-            line.mode = Mode::Check;
-        } else if (argument == QLatin1String("--list")) {
-            line.mode = Mode::List;
-        } else if (argument == QLatin1String("--read")) {
-            line.mode = Mode::Read;
-            line.readMailbox = valueAfter(i, "--read");
-            bool ok = false;
-            const QString number = valueAfter(i, "--read");
-            line.readNumber = number.toInt(&ok);
-            if (line.error.isEmpty() && (!ok || line.readNumber < 1))
-                line.error = QStringLiteral("--read needs a mailbox name and a message number from 1");
-        } else if (argument == QLatin1String("--inspect")) {
-            line.mode = Mode::Inspect;
-            line.inspectFile = valueAfter(i, "--inspect");
-        } else if (argument == QLatin1String("--show")) {
-            const QString window = valueAfter(i, "--show");
-            line.request = requestNamed(window);
-            if (line.error.isEmpty() && (!line.request || *line.request == InstanceRequest::CheckNow))
-                line.error = QStringLiteral("--show needs one of: reader, mailboxes, options, about");
-        } else if (argument == QLatin1String("--check-now")) {
-            line.request = InstanceRequest::CheckNow;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            line.mode = Mode::Help;
-        } else if (argument == QLatin1String("--version")) {
-            line.mode = Mode::Version;
+// Reads the arguments one by one into a command line, stopping at the first usage error.
+class Parser {
+public:
+    explicit Parser(const QStringList& arguments) : arguments_(arguments) {}
+
+    CommandLine parse() {
+        if (!arguments_.isEmpty() && arguments_.first().trimmed().toUpper() == QLatin1String("/U")) {
+            line_.uninstall = true;
+            takeMode(QStringLiteral("/U"));
+            ++next_;
         }
-        // Anything else is ignored, as a tray program started with stray arguments should be.
+        while (line_.error.isEmpty() && next_ < arguments_.size()) option(arguments_[next_++]);
+        if (line_.error.isEmpty() && line_.json && line_.mode != CommandLine::Mode::Check)
+            line_.error = QStringLiteral("--json goes with --check");
+        return line_;
     }
-    return line;
-}
+
+private:
+    using Mode = CommandLine::Mode;
+
+    void option(const QString& argument) {
+        if (given_.contains(argument)) return fail(argument + QStringLiteral(" is given twice"));
+        given_ << argument;
+        if (argument == QLatin1String("--data-dir")) {
+            line_.dataDir = value(argument);
+            if (line_.dataDir.isEmpty()) fail(QStringLiteral("--data-dir needs a folder"));
+        } else if (argument == QLatin1String("--json")) {
+            line_.json = true;
+        } else if (argument == QLatin1String("--check")) {
+            setMode(argument, Mode::Check);
+        } else if (argument == QLatin1String("--list")) {
+            setMode(argument, Mode::List);
+        } else if (argument == QLatin1String("--read")) {
+            setMode(argument, Mode::Read);
+            line_.readMailbox = value(argument);
+            bool ok = false;
+            line_.readNumber = value(argument).toInt(&ok);
+            if (line_.error.isEmpty() && (!ok || line_.readNumber < 1))
+                fail(QStringLiteral("--read needs a mailbox name and a message number from 1"));
+        } else if (argument == QLatin1String("--inspect")) {
+            setMode(argument, Mode::Inspect);
+            line_.inspectFile = value(argument);
+        } else if (argument == QLatin1String("--show")) {
+            takeMode(argument);
+            line_.request = requestNamed(value(argument));
+            if (line_.error.isEmpty() && (!line_.request || *line_.request == InstanceRequest::CheckNow))
+                fail(QStringLiteral("--show needs one of: reader, mailboxes, options, about"));
+        } else if (argument == QLatin1String("--check-now")) {
+            takeMode(argument);
+            line_.request = InstanceRequest::CheckNow;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            setMode(argument, Mode::Help);
+        } else if (argument == QLatin1String("--version")) {
+            setMode(argument, Mode::Version);
+        } else if (argument.startsWith(u'-')) {
+            fail(QStringLiteral("unknown option %1").arg(argument));
+        } else {
+            fail(QStringLiteral("unexpected argument '%1'").arg(argument));
+        }
+    }
+
+    void setMode(const QString& argument, Mode mode) {
+        takeMode(argument);
+        line_.mode = mode;
+    }
+    // One mode per start.
+    void takeMode(const QString& argument) {
+        if (!modeGiven_.isEmpty()) fail(QStringLiteral("%1 and %2 cannot be given together").arg(modeGiven_, argument));
+        modeGiven_ = argument;
+    }
+    QString value(const QString& option) {
+        if (next_ < arguments_.size()) return arguments_[next_++];
+        fail(option + QStringLiteral(" needs a value"));
+        return {};
+    }
+    void fail(const QString& error) {
+        if (line_.error.isEmpty()) line_.error = error;
+    }
+
+    const QStringList& arguments_;
+    qsizetype next_ = 0;
+    CommandLine line_;
+    QStringList given_;
+    QString modeGiven_;
+};
+
+}  // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments) { return Parser(arguments).parse(); }
 
 QString CommandLine::usage() {
     return QStringLiteral(
-        "Usage: pendrake [/U] [--data-dir DIR] [--show WINDOW | --check-now]\n"
-        "       pendrake [--data-dir DIR] [--check | --list | --read MAILBOX N | --inspect FILE]\n"
+        "Usage: pendrake [/U] [--data-dir DIR]\n"
+        "       pendrake [--data-dir DIR] --show WINDOW | --check-now\n"
+        "       pendrake [--data-dir DIR] --check [--json] | --list | --read MAILBOX N\n"
+        "       pendrake --inspect FILE | --help | --version\n"
         "\n"
         "Without a mode, starts the tray program (once per user).\n"
         "  /U                 ask a running Pendrake to quit (first argument only)\n"
@@ -57,11 +106,13 @@ QString CommandLine::usage() {
         "  --check-now        check every mailbox now and show the balloon, as the tray menu does\n"
         "  --data-dir DIR     keep MailBox.ini and Kestrin.ini in DIR\n"
         "  --check            check every mailbox once and print the balloon's lines\n"
+        "  --json             with --check: print each mailbox's count, new mail and error as JSON\n"
         "  --list             list every message of every mailbox as JSON\n"
         "  --read MAILBOX N   print message N of MAILBOX as JSON\n"
         "  --inspect FILE     parse FILE as a message answered to RETR and print JSON\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
         "\n"
-        "A usage error exits with status 2.\n");
+        "Exit status: 0 when every mailbox was reached, 1 when any failed (or none is set up),\n"
+        "2 for a usage error.\n");
 }

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!line.error.isEmpty()) {
-        err << line.error << "\n\n" << CommandLine::usage();
+        err << "Pendrake: " << line.error << "\n\n" << CommandLine::usage();
         return 2;
     }
     try {
@@ -99,5 +99,8 @@ int main(int argc, char** argv) {
         // Settings written elsewhere than asked would be lost to the user.
         err << "Pendrake: " << error.what() << '\n';
         return 2;
+    } catch (const NoMailboxError& error) {
+        err << "Pendrake: " << error.what() << '\n';
+        return 1;
     }
 }

@@ -5,15 +5,20 @@
 #include <QApplication>
 #include <memory>
 
-// Finds the program and data folders, opens both settings files, makes a
-// MailBox.ini that others may read private (saying so on stderr) and gives
-// the options file its first values when the data folder is new. Throws
-// DataFolderError for a data folder override that cannot be created or used.
-std::unique_ptr<SettingsStore> openSettingsStore(const QString& dataDirOverride);
-
-// The same for the tray program, which also makes the first values true:
-// they start it at login, so its autostart entry is written with them.
+// The tray program's settings: finds the program and data folders (creating
+// the data folder), opens both settings files, makes a MailBox.ini that
+// others may read private (saying so on stderr) and gives the options file
+// its first values when the data folder is new; they start it at login, so
+// its autostart entry is written with them. Throws DataFolderError for a data
+// folder override that cannot be created or used.
 std::unique_ptr<SettingsStore> openSettingsStoreForTray(const QString& dataDirOverride);
+
+// For the modes that only read the settings (--check, --list, --read): the
+// same folders, but nothing is created and the options are not initialised,
+// so the tray program's first start is still its first. Throws
+// NoMailboxError when the data folder does not exist or holds no mailbox,
+// DataFolderError when it cannot be read.
+std::unique_ptr<SettingsStore> openSettingsStoreToRead(const QString& dataDirOverride);
 
 // Applies the compiled-in style sheet of this name; reports "Style '<name>' not found" otherwise.
 void applyVisualStyle(QApplication& application, const QString& styleName);

@@ -6,7 +6,7 @@
 #include "app/startup.h"
 
 WindowlessReader::WindowlessReader(const QString& dataDir)
-    : settings_(openSettingsStore(dataDir)),
+    : settings_(openSettingsStoreToRead(dataDir)),
       context_{*settings_,
                catalogue_,
                [] { return QDateTime::currentDateTime(); },

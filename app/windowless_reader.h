@@ -12,6 +12,7 @@
 // context whose session log is collected for the printed result.
 class WindowlessReader {
 public:
+    // Throws NoMailboxError when the data folder holds no mailbox.
     explicit WindowlessReader(const QString& dataDir);
 
     // Prints `result` with the collected log added as "log".
@@ -19,7 +20,10 @@ public:
     // The same with `lines` added as the array `linesKey`.
     void print(QJsonObject result, const QString& linesKey, const QStringList& lines) const;
 
+    const SettingsStore& settings() const { return *settings_; }
     const LanguageCatalogue& catalogue() const { return catalogue_; }
+    // What the passes warned of so far, without "Warning: ".
+    const QStringList& warnings() const { return state_.warnings; }
     ReaderContext& context() { return context_; }
 
 private:

@@ -95,18 +95,20 @@ QString programFolder(const QString& currentDir, const QString& executableDir, c
     return withSeparator(currentDir);
 }
 
-QString dataFolder(const QString& override, const QString& programFolder) {
-    QString folder = override;
-    if (folder.isEmpty()) {
-        QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-        if (configHome.isEmpty()) {
-            const QString home = qEnvironmentVariable("HOME");
-            if (home.isEmpty()) return programFolder;
-            configHome = home + QStringLiteral("/.config");
-        }
-        folder = withSeparator(configHome) + SettingsFiles::DataFolderName;
+QString dataFolderPath(const QString& override) {
+    if (!override.isEmpty()) return withSeparator(override);
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty()) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) return {};
+        configHome = home + QStringLiteral("/.config");
     }
-    folder = withSeparator(folder);
+    return withSeparator(withSeparator(configHome) + SettingsFiles::DataFolderName);
+}
+
+QString dataFolder(const QString& override, const QString& programFolder) {
+    const QString folder = dataFolderPath(override);
+    if (folder.isEmpty()) return programFolder;
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder)) {
             if (override.isEmpty()) return programFolder;

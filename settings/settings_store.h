@@ -74,6 +74,12 @@ class DataFolderError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A mode that only reads the settings found no mailbox to work on: the data
+// folder does not exist, or its MailBox.ini holds no mailbox.
+class NoMailboxError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 namespace Folders {
 // The current directory when it holds the language files, else the
 // executable's folder, else the installed data folder; the current
@@ -85,6 +91,9 @@ QString programFolder(const QString& currentDir, const QString& executableDir, c
 // folder when it cannot be created; an override never falls back: it throws
 // DataFolderError when it cannot be created or used.
 QString dataFolder(const QString& override, const QString& programFolder);
+// Where dataFolder() looks, ending with a separator, without creating anything;
+// empty when neither `override` nor a home folder is known.
+QString dataFolderPath(const QString& override);
 
 QString withSeparator(const QString& path);
 }  // namespace Folders

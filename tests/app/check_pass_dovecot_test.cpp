@@ -1,4 +1,5 @@
 #include "app/check_pass.h"
+#include "mail/pop3_client.h"
 #include "support/dovecot_server.h"
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QtEndian>
 #include <QThread>
 #include <QTemporaryDir>
@@ -83,8 +85,13 @@ QByteArray mailbox(const QByteArray& name, const QString& host, quint16 port, co
            "\nPassword=" + password + "\nSSL=" + (ssl ? "1" : "0") + "\n";
 }
 
+QByteArray messageFrom(const QByteArray& sender, const QByteArray& subject) {
+    return "From: " + sender + " <" + sender.toLower() + "@example.org>\r\nSubject: " + subject + "\r\n\r\nHi.\r\n";
+}
+
 // One Dovecot for the suite; "anna" holds three messages, "dated" five with
-// dates around the test clock's "now".
+// dates around the test clock's "now"; "new", "deleting" and "renamed" are
+// for the unseen-mail checks, which change what they hold.
 class CheckPassDovecotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { startDovecot(DovecotServer::Family::IPv4); }
@@ -92,6 +99,7 @@ protected:
         dovecot = new DovecotServer(family);
         dovecot->addUser("anna", "secret");
         dovecot->addUser("dated", "secret");
+        for (const char* login : {"new", "deleting", "renamed"}) dovecot->addUser(login, "secret");
         dovecot->start();
         for (int i = 0; i < 3; ++i) dovecot->deliver("anna", Message);
         const QDateTime now = ManualClock().now();
@@ -113,6 +121,24 @@ protected:
     }
     QByteArray anna(const QByteArray& name, quint16 port, bool ssl, const QByteArray& password = "secret") {
         return mailbox(name, dovecot->host(), port, "anna", password, ssl);
+    }
+    // A manual check as a freshly started tray program makes it: nothing but the data folder is kept.
+    QString checkAfterARestart() {
+        SettingsStore restarted(data.path(), data.path());
+        CheckState state = CheckState::atStartUp(restarted, clock);
+        const auto balloon = CheckPass(restarted, catalogue, clock, internet).run(state, CheckKind::Manual);
+        return balloon ? balloon->text : QStringLiteral("(no balloon)");
+    }
+    // Deletes message `number` of the login, as the reader does: DELE, then QUIT.
+    void deleteMessage(const QString& login, int number) {
+        Pop3Client client;
+        client.setHost(dovecot->host());
+        client.setPort(DovecotServer::plainPort());
+        client.setUsername(login);
+        client.setPassword("secret");
+        client.connect();
+        EXPECT_TRUE(client.deleteMessage(number));
+        client.disconnect();
     }
 
     static DovecotServer* dovecot;
@@ -209,8 +235,68 @@ TEST_F(CheckPassDovecotTest, CheckCommandPrintsTheBalloonLines) {
     QProcess pendrake;
     pendrake.start(PENDRAKE_BINARY, {"--check", "--data-dir", data.path()});
     ASSERT_TRUE(pendrake.waitForFinished(60000));
-    EXPECT_EQ(pendrake.exitCode(), 0);
+    EXPECT_EQ(pendrake.exitCode(), 1) << "Home was not reached";
     EXPECT_EQ(pendrake.readAllStandardOutput(), "Work: 3 message(s)\nHome: Connection error\n");
+    EXPECT_TRUE(pendrake.readAllStandardError().endsWith("\nPendrake: Home: Authentication failed\n"));
+}
+
+// Counting unseen mail: the first check is the baseline; each later one
+// announces, with sender and subject, only what was delivered since the one
+// before, also after the program was started again.
+TEST_F(CheckPassDovecotTest, UnseenMailIsOnlyWhatCameSinceThePreviousCheck) {
+    data.write("Kestrin.ini", "[Options]\nNewMessages=2\n");
+    data.write("MailBox.ini", mailbox("Box", dovecot->host(), DovecotServer::plainPort(), "new", "secret"));
+    for (int i = 0; i < 2; ++i) dovecot->deliver("new", messageFrom("Old", "Before Pendrake"));
+    EXPECT_EQ(checkAfterARestart(), "Box: 0 message(s)");
+
+    dovecot->deliver("new", messageFrom("Anna", "Lunch"));
+    dovecot->deliver("new", messageFrom("Bert", "Plans"));
+    EXPECT_EQ(checkAfterARestart(), "Box: 2 message(s)\rAnna: Lunch\rBert: Plans");
+    EXPECT_EQ(checkAfterARestart(), "Box: 0 message(s)");
+
+    // The command line counts the same, and leaves the announcing to the tray.
+    dovecot->deliver("new", messageFrom("Cleo", "Match"));
+    const QByteArray seen = data.read("Seen.ini");
+    QProcess pendrake;
+    pendrake.start(PENDRAKE_BINARY, {"--check", "--json", "--data-dir", data.path()});
+    ASSERT_TRUE(pendrake.waitForFinished(60000));
+    EXPECT_EQ(pendrake.exitCode(), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(pendrake.readAllStandardOutput()).toJson(QJsonDocument::Compact),
+              R"({"mailboxes":[{"count":5,"error":null,"mailbox":"Box","new":1,"note":null}]})");
+    EXPECT_EQ(data.read("Seen.ini"), seen);
+    EXPECT_EQ(checkAfterARestart(), "Box: 1 message(s)\rCleo: Match");
+    EXPECT_EQ(data.read("Seen.ini").count("\nId"), 5);
+}
+
+// Messages deleted between two checks are neither counted nor kept in the list.
+TEST_F(CheckPassDovecotTest, UnseenMailIgnoresMessagesDeletedInBetween) {
+    data.write("Kestrin.ini", "[Options]\nNewMessages=2\n");
+    data.write("MailBox.ini", mailbox("Box", dovecot->host(), DovecotServer::plainPort(), "deleting", "secret"));
+    for (const char* sender : {"Anna", "Bert", "Cleo"}) dovecot->deliver("deleting", messageFrom(sender, "Hello"));
+    EXPECT_EQ(runManual(), "Box: 0 message(s)");
+    deleteMessage("deleting", 1);
+    deleteMessage("deleting", 2);
+    dovecot->deliver("deleting", messageFrom("Dora", "New"));
+    EXPECT_EQ(runManual(), "Box: 1 message(s)\rDora: New");
+    EXPECT_EQ(data.read("Seen.ini").count("\nId"), 2);
+    deleteMessage("deleting", 1);
+    EXPECT_EQ(runManual(), "Box: 0 message(s)");
+}
+
+// A list belongs to the mailbox's name, server, port and login: a renamed
+// mailbox, or one pointed at another login, starts afresh instead of
+// announcing everything it holds.
+TEST_F(CheckPassDovecotTest, UnseenMailStartsAfreshForARenamedOrChangedMailbox) {
+    data.write("Kestrin.ini", "[Options]\nNewMessages=2\n");
+    dovecot->deliver("renamed", messageFrom("Anna", "Hello"));
+    data.write("MailBox.ini", mailbox("Box", dovecot->host(), DovecotServer::plainPort(), "renamed", "secret"));
+    EXPECT_EQ(runManual(), "Box: 0 message(s)");
+    dovecot->deliver("renamed", messageFrom("Bert", "Hello"));
+    data.write("MailBox.ini", mailbox("Renamed box", dovecot->host(), DovecotServer::plainPort(), "renamed", "secret"));
+    EXPECT_EQ(runManual(), "Renamed box: 0 message(s)");
+    EXPECT_FALSE(data.read("Seen.ini").contains("[Box]")) << "the old name's list is gone";
+    data.write("MailBox.ini", mailbox("Renamed box", dovecot->host(), DovecotServer::plainPort(), "anna", "secret"));
+    EXPECT_EQ(runManual(), "Renamed box: 0 message(s)");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ void ReaderPass::logEvent(const QString& mailbox, const QString& event) {
 }
 
 void ReaderPass::logWarning(const QString& text) {
+    state_.warnings.append(text);
     context_.appendLog(context_.catalogue.text(Texts::Buttons::Warning) + QStringLiteral(": ") + text);
 }
 

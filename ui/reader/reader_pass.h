@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@ enum class ReaderMode { Idle = 0, Listing = 1, Reading = 2, Deleting = 3 };
 struct ReaderState {
     bool reading = false;  // a pass runs; clearing it asks the pass to stop
     bool error = false;    // the last protocol step failed
+    QStringList warnings;  // what each warning line said, without "Warning: "
     ReaderMode mode = ReaderMode::Idle;
 };
 
