@@ -130,8 +130,9 @@ QList<MessageSummary> MailboxChecker::summaries(MailboxConnection& connection, c
         try {
             client.retrieveHeader(number, connection.message);
         } catch (const NetworkError&) {
-            // The count stands without the names.
-            if (!client.sessionUsable()) break;
+            // A message the server will not show still counts; a session cut
+            // short (Quit among them) must not mark as seen what nobody was told of.
+            if (!client.sessionUsable()) throw;
             continue;
         }
         result.append(summaryOf(connection.message));

@@ -54,7 +54,8 @@ private:
     // The messages whose unique ids the last check did not see; none without a usable UIDL.
     std::optional<int> countUnseen(MailboxConnection& connection, const MailboxEntry& mailbox,
                                    MailboxCheck& check) const;
-    // Sender and subject of each of these messages from its TOP header; skips those the server refuses.
+    // Sender and subject of each of these messages from its TOP header; skips those the server refuses,
+    // fails when the session cannot go on.
     QList<MessageSummary> summaries(MailboxConnection& connection, const QList<int>& numbers) const;
 
     Rules rules_;

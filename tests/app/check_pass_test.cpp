@@ -232,6 +232,18 @@ TEST_F(CheckPassTest, UnseenMailIsWhatTheLastListLacks) {
     }
 }
 
+// A session cut short while the unseen messages are looked at marks none of
+// them seen: the next check announces them again.
+TEST_F(CheckPassTest, AnUnseenCheckCutShortKeepsTheOldList) {
+    writeOptions("NewMessages=2\n");
+    Server server(loggedInWithStat("+OK 3 900\r\n") +
+                  QList{Server::reply("+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n"), Server::close()});
+    writeMailboxes(scriptedMailbox("Work", server));
+    data.write("Seen.ini", seenList(server));
+    EXPECT_EQ(run(CheckKind::Manual)->text, "Work: Connection error");
+    EXPECT_EQ(data.read("Seen.ini"), seenList(server));
+}
+
 // Without a list of its own (the first check so, another server or login)
 // everything present is the baseline: nothing is announced.
 TEST_F(CheckPassTest, TheFirstUnseenCheckAnnouncesNothing) {
