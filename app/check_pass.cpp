@@ -65,7 +65,8 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
             if (processMessages) processMessages();
             // Quit and the uninstall message clear the flag: skip what is left.
             if (!state.busy || name.isEmpty()) continue;
-            report_.mailboxes.append(checker.check(connection, settings_.mailbox(name, MailboxKeys::PortDefaultForCheck)));
+            const MailboxEntry mailbox = settings_.mailbox(name, MailboxKeys::PortDefaultForCheck);
+            report_.mailboxes.append(checker.check(connection, mailbox));
             // Whatever this mailbox left behind (an open connection, a TLS mode),
             // the next one is contacted as if it were the first of the pass.
             try {

@@ -18,7 +18,8 @@ QPixmap withBadge(QPixmap picture, const QString& text) {
     QFont font = Skin::arial(qMax(6, qRound(height * 0.82)), /*bold=*/true);
     const qreal padding = height * 0.25;
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
-    if (textWidth + 2 * padding > size) font.setPixelSize(qMax(5, int(font.pixelSize() * (size - 2 * padding) / textWidth)));
+    if (textWidth + 2 * padding > size)
+        font.setPixelSize(qMax(5, int(font.pixelSize() * (size - 2 * padding) / textWidth)));
     const qreal width = qBound(height, QFontMetricsF(font).horizontalAdvance(text) + 2 * padding, size);
 
     QPainter painter(&picture);

@@ -26,8 +26,9 @@ TEST(BalloonTextTest, MailboxLinesThenUpToFiveUnseenMessages) {
     MailboxCheck skipped;
     skipped.name = "Old";
     skipped.failure = "Password not specified";
-    const QList<MailboxCheck> mailboxes{counted("Work", 9, 4, {anna, anna, anna, {"Bert", "Plans"}}), failed, skipped,
-                                        counted("All", 7, std::nullopt), counted("Club", 3, 2, {{"Cleo", "Match"}, anna})};
+    const QList<MailboxCheck> mailboxes{counted("Work", 9, 4, {anna, anna, anna, {"Bert", "Plans"}}), failed,
+                                        skipped, counted("All", 7, std::nullopt),
+                                        counted("Club", 3, 2, {{"Cleo", "Match"}, anna})};
     LanguageCatalogue catalogue;
     EXPECT_EQ(balloonText(mailboxes, catalogue),
               "Work: 4 message(s)\rHome: Connection error\rAll: 7 message(s)\rClub: 2 message(s)\r"

@@ -225,10 +225,9 @@ TEST_F(CheckPassTest, UnseenMailIsWhatTheLastListLacks) {
         const MailboxCheck& work = pass.lastReport().mailboxes.value(0);
         EXPECT_EQ(work.messages, 8);
         EXPECT_EQ(work.newMessages, 6);
-        EXPECT_EQ(data.read("Seen.ini"), remembers ? "[Work]\nPopServer=127.0.0.1\nPort=" +
-                                                         QByteArray::number(server.port()) +
-                                                         "\nLogin=user\nId1=a\nId2=c\nId3=d\nId4=e\nId5=f\nId6=g\nId7=b\nId8=h\n"
-                                                   : seenList(server));
+        const QByteArray now = "[Work]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(server.port()) +
+                               "\nLogin=user\nId1=a\nId2=c\nId3=d\nId4=e\nId5=f\nId6=g\nId7=b\nId8=h\n";
+        EXPECT_EQ(data.read("Seen.ini"), remembers ? now : seenList(server));
     }
 }
 
@@ -270,7 +269,8 @@ TEST_F(CheckPassTest, WithoutUsableUniqueIdsTheLastHourCounts) {
         CheckPass pass(settings, catalogue, clock, internet);
         state = CheckState::atStartUp(settings, clock);
         EXPECT_EQ(pass.run(state, CheckKind::Manual)->text, "Work: 1 message(s)");
-        EXPECT_EQ(pass.lastReport().mailboxes.value(0).note, "No UIDL on this server: mail of the last hour is counted");
+        EXPECT_EQ(pass.lastReport().mailboxes.value(0).note,
+                  "No UIDL on this server: mail of the last hour is counted");
         EXPECT_EQ(server.receivedWhenDone().mid(3), QStringList({"STAT", "UIDL", "TOP 1 0", "TOP 2 0", "QUIT"}));
         EXPECT_FALSE(QFile::exists(data.file("Seen.ini")));
     }

@@ -55,7 +55,8 @@ TEST(CommandLineTest, ModesAndTheirValues) {
          {QStringList{"--data-dir"}, {"--data-dir", ""}, {"--data-dir", "a", "--data-dir", "b"}, {"--read", "Work"},
           {"--read", "Work", "0"}, {"--read", "Work", "x"}, {"--read", "Work", "99999999999"}, {"--inspect"},
           {"--show"}, {"--show", "Reader"}, {"--show", "check-now"}, {"--show", "inbox"}, {"stray", "words"}, {""},
-          {"--check", "--list"}, {"--check", "--check"}, {"--show", "reader", "--check-now"}, {"--check-now", "--check"},
+          {"--check", "--list"}, {"--check", "--check"}, {"--show", "reader", "--check-now"},
+          {"--check-now", "--check"},
           {"--help", "--version"}, {"/U", "--show", "about"}, {"--json"}, {"--list", "--json"}, {"--Check"}, {"-x"}})
         EXPECT_FALSE(CommandLine::parse(bad).error.isEmpty()) << bad.join(' ').toStdString();
 }
@@ -116,7 +117,8 @@ TEST(CommandLineTest, ArgumentsOutputsAndExitStatus) {
         {{"stray"}, Folder::Mailboxes, {}, false, 2, "", "Pendrake: unexpected argument 'stray'\n"},
         {{"--check", "x"}, Folder::Mailboxes, {}, false, 2, "", "Pendrake: unexpected argument 'x'\n"},
         {{"x", "/U"}, Folder::Mailboxes, {}, false, 2, "", "Pendrake: unexpected argument 'x'\n"},
-        {{"--check", "--list"}, Folder::Mailboxes, {}, false, 2, "", "Pendrake: --check and --list cannot be given together\n"},
+        {{"--check", "--list"}, Folder::Mailboxes, {}, false, 2, "",
+         "Pendrake: --check and --list cannot be given together\n"},
         {{"--show", "about", "--check"}, Folder::Mailboxes, {}, false, 2, "", "Pendrake: --show and --check cannot"},
         {{"--list", "--json"}, Folder::Mailboxes, {}, false, 2, "", "Pendrake: --json goes with --check\n"},
         {{"--show", "inbox"}, Folder::Mailboxes, {}, false, 2, "", "Pendrake: --show needs one of"},
@@ -140,7 +142,8 @@ TEST(CommandLineTest, ArgumentsOutputsAndExitStatus) {
         {{"--read", "Work", "1"}, Folder::Mailboxes, {"+OK\r\nSubject: Hi\r\n\r\nHello\r\n.\r\n", "+OK\r\n"}, false,
          0, R"(...{"caption":"127.0.0.1 )", ""},
         {{"--read", "Work", "5"}, Folder::Mailboxes, {"-ERR There's no message 5.\r\n", "+OK\r\n"}, false, 1,
-         R"(...{"caption":"","lines":[])", "Pendrake: message 5 of Work could not be read: There's no message 5 (Work)\n"},
+         R"(...{"caption":"","lines":[])",
+         "Pendrake: message 5 of Work could not be read: There's no message 5 (Work)\n"},
         {{"--read", "Nowhere", "1"}, Folder::Mailboxes, {}, false, 1, "",
          "Pendrake: no mailbox named \"Nowhere\" in DATA/MailBox.ini\n"},
     };
@@ -160,8 +163,8 @@ TEST(CommandLineTest, ArgumentsOutputsAndExitStatus) {
         }
         QByteArray mailboxes;
         if (c.folder == Folder::Mailboxes)
-            mailboxes = "[Work]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(work ? work->port() : refusingPort()) +
-                        "\nLogin=anna\nPassword=secret\n";
+            mailboxes = "[Work]\nPopServer=127.0.0.1\nPort=" +
+                        QByteArray::number(work ? work->port() : refusingPort()) + "\nLogin=anna\nPassword=secret\n";
         if (c.home)
             mailboxes += "[Home]\nPopServer=127.0.0.1\nPort=" + QByteArray::number(refusingPort()) +
                          "\nLogin=anna\nPassword=secret\n";
@@ -203,7 +206,7 @@ TEST(CommandLineTest, UnusableDataFolderIsAnError) {
     program.write("a-file", "x");
     const std::pair<QString, QString> folders[] = {{program.file("a-file"), "the data folder %1 cannot be used"},
                                                    {program.file("a-file/below"), "no mailbox is configured in %1"}};
-    for (const QString& mode : {"--check", "--list"}) {
+    for (const QString mode : {"--check", "--list"}) {
         for (const auto& [folder, error] : folders) {
             SCOPED_TRACE((mode + ' ' + folder).toStdString());
             const Finished run = runPendrake({mode, "--data-dir", folder}, program.path());

@@ -22,8 +22,10 @@ QJsonObject run(const QStringList& arguments, int exitCode) {
     EXPECT_TRUE(pendrake.waitForFinished(60000));
     EXPECT_EQ(pendrake.exitCode(), exitCode) << pendrake.readAllStandardError().constData();
     const QJsonObject printed = QJsonDocument::fromJson(pendrake.readAllStandardOutput()).object();
-    for (const QJsonValue& line : printed["log"].toArray())
-        EXPECT_FALSE(line.toString().contains(u'\r') || line.toString().contains(u'\n')) << line.toString().toStdString();
+    for (const QJsonValue& line : printed["log"].toArray()) {
+        const QString text = line.toString();
+        EXPECT_FALSE(text.contains(u'\r') || text.contains(u'\n')) << text.toStdString();
+    }
     return printed;
 }
 
@@ -31,8 +33,9 @@ TEST(ReaderCommandsTest, ListAndReadPrintRowsTextAndLog) {
     DovecotServer dovecot;
     dovecot.addUser("anna", "secret");
     dovecot.start();
-    const QByteArray message = "From: Anna Berg <anna@example.org>\r\nSubject: =?utf-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
-                               "Date: Sat, 14 Mar 2026 08:50:07 +0000\r\nMessage-ID: <1@x>\r\n\r\nHello,\r\nsee you.\r\n";
+    const QByteArray message =
+        "From: Anna Berg <anna@example.org>\r\nSubject: =?utf-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
+        "Date: Sat, 14 Mar 2026 08:50:07 +0000\r\nMessage-ID: <1@x>\r\n\r\nHello,\r\nsee you.\r\n";
     dovecot.deliver("anna", message);
     TempDataDir data;
     data.write("MailBox.ini", "[Home]\nPopServer=" + dovecot.host().toUtf8() +

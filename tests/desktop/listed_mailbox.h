@@ -34,7 +34,8 @@ inline std::unique_ptr<ScriptedPop3Server> readingServer(const QByteArray& messa
 inline std::unique_ptr<ScriptedPop3Server> checkedServer(int messages, const QList<QByteArray>& replies = {}) {
     using Server = ScriptedPop3Server;
     QList<Server::Step> script{Server::send("+OK ready\r\n"), Server::reply("-ERR\r\n"), Server::reply("+OK\r\n"),
-                               Server::reply("+OK\r\n"), Server::reply("+OK " + QByteArray::number(messages) + " 0\r\n")};
+                               Server::reply("+OK\r\n"),
+                               Server::reply("+OK " + QByteArray::number(messages) + " 0\r\n")};
     for (const QByteArray& reply : replies) script << Server::reply(reply);
     script << Server::reply("+OK\r\n");
     return std::make_unique<Server>(script);

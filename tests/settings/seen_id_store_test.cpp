@@ -28,7 +28,8 @@ TEST(SeenIdStoreTest, AListIsTheMailboxsOnlyWhileItsServerPortAndLoginStay) {
     otherLogin.login = "bert";
     renamed.name = "Office";
     for (const MailboxEntry& changed : {otherServer, otherPort, otherLogin, renamed})
-        EXPECT_FALSE(store.ids(changed).has_value()) << changed.name.toStdString() << ' ' << changed.login.toStdString();
+        EXPECT_FALSE(store.ids(changed).has_value())
+            << changed.name.toStdString() << ' ' << changed.login.toStdString();
     // A fresh store object reads the same file: the list outlives the program.
     EXPECT_EQ(SeenIdStore(dir.path()).ids(work()), QSet<QString>({"a", "b"}));
 }

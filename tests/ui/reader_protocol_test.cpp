@@ -131,7 +131,7 @@ TEST_F(ReaderProtocolTest, TwentyRefusalsInARowEndTheMailboxWithAWarning) {
 TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
     Server server(kLogin + QList{Server::reply("-ERR no such message\r\n"), kOk});
     pointAt(server);
-    const ReadingResult read = ReadingPass(context).run(ReaderRow{7, "Home", {}, {}, {}, {}, {}, "<7@x>"});
+    const ReadingResult read = ReadingPass(context).run(ReaderRow{7, "Home", {}, {}, {}, {}, {}, "<7@x>", 0, {}});
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"RETR 7", "QUIT"}));
     EXPECT_EQ(log, QStringList({"Warning: no such message (Home)"}));
     EXPECT_TRUE(read.caption.isEmpty());

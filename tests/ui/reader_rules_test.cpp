@@ -54,7 +54,7 @@ TEST(ReaderRulesTest, StatusLineCountsWhatTheServersReported) {
     EXPECT_EQ(listingStatus({3, 2560}, false, english), "No new messages");
 }
 
-ReaderRow row(const QString& mailbox, int number) { return ReaderRow{number, mailbox, {}, {}, {}, {}, {}, {}}; }
+ReaderRow row(const QString& mailbox, int number) { return ReaderRow{number, mailbox, {}, {}, {}, {}, {}, {}, 0, {}}; }
 
 TEST(ReaderRulesTest, RemainingRowsAreRenumberedAsTheirServerWill) {
     const QList<ReaderRow> rows{row("Home", 1), row("Home", 2), row("Home", 3),
