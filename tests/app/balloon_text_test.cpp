@@ -4,6 +4,8 @@
 
 namespace {
 
+const QString Emoji = QStringLiteral("\U0001F4EC");  // two UTF-16 units
+
 MailboxCheck counted(const QString& name, int messages, std::optional<int> newMessages,
                      QList<MessageSummary> unseen = {}) {
     MailboxCheck check;
@@ -39,7 +41,6 @@ TEST(BalloonTextTest, MailboxLinesThenUpToFiveUnseenMessages) {
 // A sender or subject is one line of the balloon, whatever its header
 // holds, and short enough that five fit beside the mailboxes' lines.
 TEST(BalloonTextTest, AnUnseenMessageIsOneShortLine) {
-    const QString emoji = QStringLiteral("\U0001F4EC");  // two UTF-16 units
     struct Case {
         MessageSummary summary;
         QString line;
@@ -51,13 +52,12 @@ TEST(BalloonTextTest, AnUnseenMessageIsOneShortLine) {
         {{"", ""}, ""},
         {{"Anna\r\nWork: 99 message(s)", "Hi\tthere\u2028again\x01"}, "Anna Work: 99 message(s): Hi there again"},
         {{"Anna", QString(60, u'x')}, "Anna: " + QString(41, u'x') + u'\u2026'},
-        {{"Anna", QString(40, u'x') + emoji + "tail"}, "Anna: " + QString(40, u'x') + u'\u2026'},
+        {{"Anna", QString(40, u'x') + Emoji + "tail"}, "Anna: " + QString(40, u'x') + u'\u2026'},
     };
     for (const Case& c : cases) EXPECT_EQ(summaryLine(c.summary), c.line) << c.summary.from.toStdString();
 }
 
 TEST(BalloonTextTest, KeepsTheFirst255CharactersWithoutSplittingACharacter) {
-    const QString emoji = QStringLiteral("\U0001F4EC");  // two UTF-16 units
     struct Case {
         QString text;
         QString shown;
@@ -66,11 +66,10 @@ TEST(BalloonTextTest, KeepsTheFirst255CharactersWithoutSplittingACharacter) {
         {QString(), QString()},
         {QString(255, u'a'), QString(255, u'a')},
         {QString(300, u'a'), QString(255, u'a')},
-        {QString(254, u'a') + emoji, QString(254, u'a')},
-        {QString(253, u'a') + emoji + u'b', QString(253, u'a') + emoji},
+        {QString(254, u'a') + Emoji, QString(254, u'a')},
+        {QString(253, u'a') + Emoji + u'b', QString(253, u'a') + Emoji},
     };
     for (const Case& c : cases) EXPECT_EQ(balloonShownText(c.text), c.shown) << c.text.size();
 }
-
 
 }  // namespace

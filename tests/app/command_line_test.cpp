@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
@@ -189,6 +192,8 @@ TEST(CommandLineTest, ArgumentsOutputsAndExitStatus) {
         const QString compact = json.isNull() ? out : QString::fromUtf8(json.toJson(QJsonDocument::Compact));
         if (c.out.startsWith("...")) EXPECT_TRUE(compact.contains(c.out.mid(3))) << out.toStdString();
         else EXPECT_EQ(compact, c.out);
+        for (const QJsonValue& line : json.object().value("log").toArray())
+            EXPECT_FALSE(line.toString().contains(QRegularExpression("[\r\n]"))) << line.toString().toStdString();
         const QString expectedErrors = QString(c.errors).replace("DATA", data);
         if (expectedErrors.isEmpty()) EXPECT_EQ(errors, "");
         else EXPECT_TRUE(errors.startsWith(expectedErrors)) << errors.toStdString();
