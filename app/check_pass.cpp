@@ -56,7 +56,7 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
     const MailboxChecker checker({rule, online, remembersSeen}, seen, catalogue_, clock_);
     report_ = CheckReport{now, {}};
     {
-        MailboxConnection connection(settings_);
+        MailboxConnection connection(settings_, catalogue_);
         connection.client.setSessionTimeout(mailboxTimeLimitMs);
         BusyWhileAlive busy(state.busy);
         if (started) started();

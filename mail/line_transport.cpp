@@ -4,6 +4,7 @@
 #include "mail/host_resolver.h"
 #include "mail/network_wait_hook.h"
 #include "mail/mail_error.h"
+#include "mail/socket_address.h"
 #include "mail/socket_errors.h"
 
 #include <QScopeGuard>
@@ -271,4 +272,11 @@ bool LineTransport::connected() {
     }
     checkClosed(false);
     return opened_ && (socket_ >= 0 || !inputBuffer_.isEmpty());
+}
+
+bool LineTransport::peerIsLoopback() const {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (socket_ < 0 || ::getpeername(socket_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+    return SocketAddress(reinterpret_cast<const sockaddr*>(&peer), length).isLoopback();
 }

@@ -46,6 +46,8 @@ public:
     virtual void close();
 
     bool opened() const { return opened_; }
+    // Whether the open connection leads to this machine (a loopback address, IPv4 or IPv6).
+    bool peerIsLoopback() const;
     bool closedGracefully() const { return closedGracefully_; }
     bool readTimedOut() const { return readTimedOut_; }
     bool inputBufferIsEmpty() const { return inputBuffer_.isEmpty(); }

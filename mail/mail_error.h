@@ -65,6 +65,8 @@ PENDRAKE_NETWORK_ERROR(TlsHandshakeError, NetworkError, "SSL negotiation failed.
 PENDRAKE_NETWORK_ERROR(SetWhileConnectedError, NetworkError,
                        "This value can not be set while the client is connected.")
 PENDRAKE_NETWORK_ERROR(TlsTransportRequiredError, NetworkError, "SSL IOHandler is required for this setting")
+PENDRAKE_NETWORK_ERROR(InvalidCredentialsError, NetworkError,
+                       "The login or password holds a character that this sign-in method cannot send.")
 
 // OpenSSL.
 PENDRAKE_NETWORK_ERROR(TlsError, NetworkError, "")
@@ -86,6 +88,20 @@ class InvalidReplyError : public NetworkError {
 public:
     explicit InvalidReplyError(const QString& text)
         : NetworkError("Invalid reply: '" + text + "' is not a valid integer value") {}
+};
+
+// The server's CAPA SASL line does not list the mechanism the mailbox signs in with.
+class SaslNotOfferedError : public NetworkError {
+public:
+    explicit SaslNotOfferedError(const QString& mechanism)
+        : NetworkError("The server does not offer " + mechanism + " sign-in (its CAPA SASL line lacks it).") {}
+};
+
+// A SASL mechanism asked for on a connection that is neither encrypted nor on this machine.
+class SaslNeedsTlsError : public NetworkError {
+public:
+    explicit SaslNeedsTlsError(const QString& mechanism)
+        : NetworkError(mechanism + " sign-in needs SSL, or a server on this machine.") {}
 };
 
 // The platform's file layer failed to create a file.

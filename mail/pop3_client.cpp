@@ -5,6 +5,7 @@
 #include "mail/mail_message.h"
 #include "mail/tls_transport.h"
 #include "mail/message_body.h"
+#include "mail/sasl_login.h"
 #include "mail/undeclared_text.h"
 
 #include <QSet>
@@ -14,6 +15,7 @@
 namespace {
 
 const QString kOK = QStringLiteral("+OK");
+const QString kContinue = QStringLiteral("+");
 
 // What a server may send before we stop listening. No real server comes near
 // them; a hostile one must not make us hold its replies without end.
@@ -24,6 +26,7 @@ constexpr qsizetype kMaxDrainedBytes = 64 * 1024 * 1024;  // read past a header 
 constexpr int kMaxRefusalsInARow = 20;
 constexpr int kMaxUniqueIds = 100000;                     // more than any POP3 mailbox holds in practice
 constexpr qsizetype kMaxUniqueIdLength = 70;               // RFC 1939
+constexpr qsizetype kMaxAuthCommandBytes = 255;            // RFC 5034
 
 // "n id" as RFC 1939 has it: a message number from 1 and an id of printable ASCII without spaces.
 std::optional<UniqueId> parseUniqueIdLine(const QByteArray& line) {
@@ -89,6 +92,7 @@ void Pop3Client::resetForNextMailbox() {
     setTransport(nullptr);
     setTlsMode(TlsMode::None);
     certificatePin_.clear();
+    loginMethod_ = LoginMethod::UserPass;
 }
 
 void Pop3Client::connect() {
@@ -107,9 +111,7 @@ void Pop3Client::connect() {
         }
         readReply();
         if (lastReply_.status != kOK) throw ReplyError(lastReply_.formattedText());
-        capabilities_.clear();
-        if (sendCommand(QStringLiteral("CAPA")) == kOK)
-            transport()->capture(capabilities_, kMaxReplyLines, kMaxReplyBytes);
+        readCapabilities();
         login();
     } catch (...) {
         disconnect(false);
@@ -117,30 +119,91 @@ void Pop3Client::connect() {
     }
 }
 
+void Pop3Client::readCapabilities() {
+    capabilities_.clear();
+    if (sendCommand(QStringLiteral("CAPA")) == kOK) transport()->capture(capabilities_, kMaxReplyLines, kMaxReplyBytes);
+}
+
 void Pop3Client::login() {
-    if (tlsMode_ == TlsMode::Explicit) {
-        const bool offered = capabilities_.contains(QStringLiteral("STLS"), Qt::CaseInsensitive);
-        // Without STLS on offer the password would travel in clear text: refuse, as for a refused STLS.
-        if (!offered || sendCommand(QStringLiteral("STLS")) != kOK) {
-            quitQuietly();
-            throw StlsRefusedError();
-        }
-        // Bytes that came with or after the "+OK" were sent before encryption
-        // and could have been slipped in by anyone on the path; a server gone
-        // before the handshake has failed it just the same.
-        if (!transport()->connected() || !transport()->inputBufferIsEmpty()) throw TlsHandshakeError();
-        try {
-            tlsTransport()->setPassThrough(false);
-        } catch (const std::exception&) {
-            throw TlsHandshakeError();
-        }
-    }
+    if (tlsMode_ == TlsMode::Explicit) startTls();
     if (tlsMode_ != TlsMode::None) judgeCertificate();
+    if (loginMethod_ == LoginMethod::UserPass) sendUserAndPass();
+    else authenticate();
+}
+
+void Pop3Client::startTls() {
+    const bool offered = capabilities_.contains(QStringLiteral("STLS"), Qt::CaseInsensitive);
+    // Without STLS on offer the password would travel in clear text: refuse, as for a refused STLS.
+    if (!offered || sendCommand(QStringLiteral("STLS")) != kOK) {
+        quitQuietly();
+        throw StlsRefusedError();
+    }
+    // Bytes that came with or after the "+OK" were sent before encryption
+    // and could have been slipped in by anyone on the path; a server gone
+    // before the handshake has failed it just the same.
+    if (!transport()->connected() || !transport()->inputBufferIsEmpty()) throw TlsHandshakeError();
+    try {
+        tlsTransport()->setPassThrough(false);
+    } catch (const std::exception&) {
+        throw TlsHandshakeError();
+    }
+}
+
+void Pop3Client::sendUserAndPass() {
     // Servers expect user names and passwords in UTF-8; the commands themselves are ASCII.
     for (const QString& command : {QStringLiteral("USER ") + username_, QStringLiteral("PASS ") + password_}) {
         transport()->writeLineBytes(command.toUtf8());
         readCommandReply(kOK);
     }
+}
+
+void Pop3Client::authenticate() {
+    const QString mechanism = saslMechanismName(loginMethod_);
+    // A password or token goes only where nobody on the path can read it.
+    if (tlsMode_ == TlsMode::None && !transport()->peerIsLoopback()) {
+        quitQuietly();
+        throw SaslNeedsTlsError(mechanism);
+    }
+    // Capabilities sent before STLS could have been altered on the way, and
+    // servers offer more mechanisms once the connection is encrypted.
+    if (tlsMode_ == TlsMode::Explicit) readCapabilities();
+    if (!offersSasl(mechanism)) {
+        quitQuietly();
+        throw SaslNotOfferedError(mechanism);
+    }
+    const QByteArray command = "AUTH " + mechanism.toLatin1();
+    const QByteArray response = saslInitialResponse(loginMethod_, {username_, password_, host(), port()}).toBase64();
+    // The command with its initial response must fit 255 octets (RFC 5034); a
+    // longer one, as OAuth2 tokens are, answers the server's empty challenge.
+    if (command.size() + 1 + response.size() + 2 <= kMaxAuthCommandBytes) {
+        transport()->writeLineBytes(command + ' ' + response);
+    } else {
+        transport()->writeLineBytes(command);
+        if (readCommandReply({}) != kContinue) throw ReplyError(lastReply_.formattedText());
+        transport()->writeLineBytes(response);
+    }
+    if (readCommandReply({}) == kContinue) answerErrorChallenge();
+    else if (lastReply_.status != kOK) throw ReplyError(lastReply_.formattedText());
+}
+
+void Pop3Client::answerErrorChallenge() {
+    // OAuth2 servers say why they refuse a token in a challenge, then wait for an answer before "-ERR".
+    const QString status = saslErrorStatus(QByteArray::fromBase64(lastReply_.text.value(0).toLatin1()));
+    transport()->writeLineBytes(saslChallengeAnswer(loginMethod_));
+    if (readCommandReply({}) == kOK) return;
+    QString refusal = lastReply_.formattedText();
+    if (!status.isEmpty()) refusal += QStringLiteral("The server refused the token (status %1).\r\n").arg(status);
+    throw ReplyError(refusal);
+}
+
+bool Pop3Client::offersSasl(const QString& mechanism) const {
+    for (const QString& line : capabilities_) {
+        const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        if (words.value(0).compare(QLatin1String("SASL"), Qt::CaseInsensitive) != 0) continue;
+        for (const QString& word : words.mid(1))
+            if (word.compare(mechanism, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
 }
 
 void Pop3Client::judgeCertificate() {

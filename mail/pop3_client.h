@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/pop3_reply.h"
+#include "mail/sasl_login.h"
 #include "mail/tcp_client.h"
 
 #include <QString>
@@ -55,8 +56,13 @@ public:
 
     const QString& username() const { return username_; }
     void setUsername(const QString& username) { username_ = username; }
+    // The password, or the access token of the OAuth2 login methods.
     const QString& password() const { return password_; }
     void setPassword(const QString& password) { password_ = password; }
+    // USER and PASS unless set otherwise; a SASL method (AUTH) is used only
+    // inside TLS or with a server on this machine, and only when CAPA lists it.
+    LoginMethod loginMethod() const { return loginMethod_; }
+    void setLoginMethod(LoginMethod method) { loginMethod_ = method; }
 
     // The key pin stored with the mailbox ("sha256//..."; empty: none yet).
     // A certificate that does not verify is trusted when its key matches it, or
@@ -84,14 +90,19 @@ public:
     static TlsMode tlsModeForMailbox(bool ssl, quint16 port);
 
     // Disconnects without QUIT when still open, detaches the transport, sets
-    // tlsMode back to TlsMode::None and forgets the certificate pin, so a failed
-    // mailbox leaves nothing for the next.
+    // tlsMode back to TlsMode::None, forgets the certificate pin and goes back
+    // to USER and PASS, so a failed mailbox leaves nothing for the next.
     void resetForNextMailbox();
 
-    // Greeting, CAPA, STLS (explicit TLS), the certificate's judgement, USER and
-    // PASS (in UTF-8). With SSL on and no STLS on offer nothing secret is sent:
-    // QUIT, then StlsRefusedError. Any failure after the TCP connect closes
-    // the connection without QUIT (a refused STLS or certificate closes with QUIT).
+    // Greeting, CAPA, STLS (explicit TLS), the certificate's judgement, then
+    // the login: USER and PASS (in UTF-8), or AUTH with the login method's
+    // mechanism and its initial response (CAPA asked again after STLS). With SSL
+    // on and no STLS on offer nothing secret is sent: QUIT, then StlsRefusedError.
+    // A SASL method without TLS to a server elsewhere ends with QUIT and
+    // SaslNeedsTlsError, one that CAPA's SASL line lacks with QUIT and
+    // SaslNotOfferedError; a refused AUTH is a ReplyError with the server's
+    // words (and the token status an OAuth2 server gave). Any other failure
+    // after the TCP connect closes the connection without QUIT.
     void connect() override;
 
     // Whether the session can go on: still connected, and not given up after
@@ -130,7 +141,13 @@ protected:
 private:
     QString readCommandReply(const QString& expected);
     void readReply();
+    void readCapabilities();
     void login();
+    void startTls();
+    void sendUserAndPass();
+    void authenticate();
+    void answerErrorChallenge();
+    bool offersSasl(const QString& mechanism) const;
     void judgeCertificate();
     // Ends the session with QUIT, whatever QUIT answers.
     void quitQuietly();
@@ -139,6 +156,7 @@ private:
 
     QString username_;
     QString password_;
+    LoginMethod loginMethod_ = LoginMethod::UserPass;
     QString certificatePin_;
     QStringList capabilities_;
     Pop3Reply lastReply_;

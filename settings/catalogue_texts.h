@@ -67,6 +67,25 @@ inline constexpr CatalogueText Report2{"Mailbox", "Report2", "Parameters for thi
 inline constexpr CatalogueText Report3{"Mailbox", "Report3", "This mail box has been deleted!"};
 inline constexpr CatalogueText Report4{
     "Mailbox", "Report4", "The server's saved certificate was forgotten: the next connection trusts the one it shows."};
+inline constexpr CatalogueText KeepInKeyring{"Mailbox", "KeepInKeyring", "Keep the password in the desktop keyring"};
+inline constexpr CatalogueText MoveToKeyring{"Mailbox", "MoveToKeyring", "Move the password into the desktop keyring"};
+inline constexpr CatalogueText InKeyring{"Mailbox", "InKeyring", "kept in the desktop keyring"};
+inline constexpr CatalogueText Advanced{"Mailbox", "Advanced", "Advanced"};
+inline constexpr CatalogueText PasswordCommand{"Mailbox", "PasswordCommand", "Password command"};
+inline constexpr CatalogueText SignIn{"Mailbox", "SignIn", "Sign-in"};
+inline constexpr CatalogueText KeyringUnavailable{"Mailbox", "KeyringUnavailable", "The desktop keyring is not available"};
+inline constexpr CatalogueText KeyringLockedOrEmpty{
+    "Mailbox", "KeyringLockedOrEmpty",
+    "The desktop keyring is not available: it is locked or holds no password for this mailbox"};
+inline constexpr CatalogueText NothingSaved{"Mailbox", "NothingSaved", "Nothing was saved."};
+inline constexpr CatalogueText PasswordMoved{"Mailbox", "PasswordMoved", "The password was moved into the desktop keyring and removed from MailBox.ini."};
+inline constexpr CatalogueText KeyringNotCleared{"Mailbox", "KeyringNotCleared", "Its password could not be removed from the desktop keyring."};
+inline constexpr CatalogueText CommandInvalid{"Mailbox", "CommandInvalid", "The password command is not valid"};
+inline constexpr CatalogueText CommandNotStarted{"Mailbox", "CommandNotStarted", "The password command could not be started"};
+inline constexpr CatalogueText CommandTimedOut{"Mailbox", "CommandTimedOut", "The password command did not finish within 10 seconds"};
+inline constexpr CatalogueText CommandFailed{"Mailbox", "CommandFailed", "The password command failed"};
+inline constexpr CatalogueText CommandNoOutput{"Mailbox", "CommandNoOutput", "The password command printed no password"};
+inline constexpr CatalogueText UnknownAuth{"Mailbox", "UnknownAuth", "Unknown sign-in method"};
 }  // namespace Mailbox
 
 namespace Options {
@@ -120,6 +139,10 @@ inline constexpr CatalogueText All[] = {
     Mailbox::Mailbox, Mailbox::PopServer, Mailbox::Port, Mailbox::Login, Mailbox::Password, Mailbox::Error1,
     Mailbox::Error2, Mailbox::Error3, Mailbox::Error4, Mailbox::Error5, Mailbox::Error6, Mailbox::Error7,
     Mailbox::Question1, Mailbox::Question2, Mailbox::Report1, Mailbox::Report2, Mailbox::Report3, Mailbox::Report4,
+    Mailbox::KeepInKeyring, Mailbox::MoveToKeyring, Mailbox::InKeyring, Mailbox::Advanced, Mailbox::PasswordCommand,
+    Mailbox::SignIn, Mailbox::KeyringUnavailable, Mailbox::KeyringLockedOrEmpty, Mailbox::NothingSaved,
+    Mailbox::PasswordMoved, Mailbox::KeyringNotCleared, Mailbox::CommandInvalid, Mailbox::CommandNotStarted,
+    Mailbox::CommandTimedOut, Mailbox::CommandFailed, Mailbox::CommandNoOutput, Mailbox::UnknownAuth,
     Options::TimeInterval, Options::PlaySound, Options::Autorun, Options::NewMessages, Options::UnseenOnly,
     Options::Language, Options::Error1, Options::Report1, Reader::MailBox, Reader::Subject, Reader::From, Reader::Size,
     Reader::Date, Reader::Time, Reader::CheckAll, Reader::UncheckAll, Reader::Delete, Reader::Error1,

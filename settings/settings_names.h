@@ -14,6 +14,23 @@ inline const QString SSL = QStringLiteral("SSL");
 inline const QString CertificatePin = QStringLiteral("CertificatePin");
 // 1 after a certificate that matched neither the trust store nor the pin was refused.
 inline const QString CertificateRefused = QStringLiteral("CertificateRefused");
+// Where the password lives: "keyring" (the desktop keyring; Password stays
+// empty) or "file" (Password, the default).
+inline const QString PasswordStore = QStringLiteral("PasswordStore");
+inline const QString PasswordStoreKeyring = QStringLiteral("keyring");
+inline const QString PasswordStoreFile = QStringLiteral("file");
+inline const QString PasswordStoreDefault = PasswordStoreFile;
+// A command (split as a desktop entry's Exec line, run without a shell) whose
+// first output line is the password or token; it takes the place of Password.
+inline const QString PasswordCommand = QStringLiteral("PasswordCommand");
+inline const QString PasswordCommandDefault;
+// How the mailbox signs in: USER and PASS, or AUTH with a SASL mechanism.
+inline const QString Auth = QStringLiteral("Auth");
+inline const QString AuthUser = QStringLiteral("user");
+inline const QString AuthPlain = QStringLiteral("plain");
+inline const QString AuthXOAuth2 = QStringLiteral("xoauth2");
+inline const QString AuthOAuthBearer = QStringLiteral("oauthbearer");
+inline const QString AuthDefault = AuthUser;
 
 // The scheduled check skips a mailbox without a port; the reader and the editor assume 110.
 inline constexpr int PortDefaultForCheck = 0;

@@ -49,6 +49,10 @@ MailboxEntry SettingsStore::mailbox(const QString& name, int portDefault) const 
     entry.ssl = mailboxes_.readBool(name, SSL, SSLDefault);
     entry.certificatePin = mailboxes_.readString(name, CertificatePin, QString());
     entry.certificateRefused = mailboxes_.readBool(name, CertificateRefused, false);
+    entry.passwordInKeyring = mailboxes_.readString(name, PasswordStore, PasswordStoreDefault)
+                                  .compare(PasswordStoreKeyring, Qt::CaseInsensitive) == 0;
+    entry.passwordCommand = mailboxes_.readString(name, PasswordCommand, PasswordCommandDefault);
+    entry.auth = mailboxes_.readString(name, Auth, AuthDefault);
     return entry;
 }
 

@@ -17,6 +17,12 @@ struct MailboxEntry {
     bool ssl = false;
     QString certificatePin;  // empty: none trusted yet
     bool certificateRefused = false;
+    bool passwordInKeyring = false;  // the password is in the desktop keyring, not in `password`
+    QString passwordCommand;         // when set, its output is the password or token
+    QString auth;                    // as stored; MailboxKeys::AuthDefault when missing
+
+    // Whether a password or token can be had: typed into the file, kept in the keyring, or given by a command.
+    bool hasPassword() const { return !password.isEmpty() || passwordInKeyring || !passwordCommand.isEmpty(); }
 };
 
 // Which messages a check counts (option NewMessages).

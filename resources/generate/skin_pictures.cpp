@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
     save(background(250, 200, 144), QStringLiteral("skin/dialog.png"));
     save(background(300, 250, 194), QStringLiteral("skin/window.png"));
     save(background(300, 306, 254), QStringLiteral("skin/options.png"));
+    save(background(300, 294, 238), QStringLiteral("skin/mailbox-editor.png"));
+    save(background(300, 390, 334), QStringLiteral("skin/mailbox-editor-advanced.png"));
 
     const ButtonLook quiet{Qt::white, QColor(232, 237, 243), QColor(169, 182, 198)};
     const ButtonLook lit{Colour::Emerald50, QColor(190, 240, 216), Colour::Emerald500};

@@ -389,3 +389,77 @@ TEST_F(Pop3SessionTest, ResetForNextMailboxAfterFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SaslCase {
+    const char* what;
+    LoginMethod method;
+    QString token;
+    QList<ScriptedPop3Server::Step> afterCapa;
+    QStringList sent;  // after CAPA
+    QString failure;   // empty: logged in
+};
+
+// AUTH as RFC 5034 has it: the initial response with the command when both
+// fit 255 octets, else after the server's empty challenge; the error
+// challenge of the OAuth2 mechanisms answered, so the server can refuse.
+TEST(Pop3SaslSession, AuthExchanges) {
+    const QString longToken(300, u'x');
+    const QByteArray xoauth2 = ("user=anna\x01" "auth=Bearer tok\x01\x01");
+    const QByteArray xoauth2Long = "user=anna\x01" "auth=Bearer " + longToken.toLatin1() + "\x01\x01";
+    const QByteArray plain("\0anna\0tok", 9);
+    const QByteArray tokenError = R"({"status":"401","schemes":"bearer"})";
+    const SaslCase cases[] = {
+        {"short initial response", LoginMethod::XOAuth2, "tok", {Server::reply("+OK Logged in.\r\n")},
+         {"AUTH XOAUTH2 " + xoauth2.toBase64()}, ""},
+        {"long initial response", LoginMethod::XOAuth2, longToken,
+         {Server::reply("+ \r\n"), Server::reply("+OK Logged in.\r\n")},
+         {"AUTH XOAUTH2", xoauth2Long.toBase64()}, ""},
+        {"token refused", LoginMethod::XOAuth2, "tok",
+         {Server::reply("+ " + tokenError.toBase64() + "\r\n"), Server::reply("-ERR [AUTH] Authentication failed.\r\n")},
+         {"AUTH XOAUTH2 " + xoauth2.toBase64(), ""},
+         "Authentication failed.\r\nThe server refused the token (status 401).\r\n"},
+        {"mechanism refused", LoginMethod::Plain, "tok", {Server::reply("-ERR [AUTH] Plaintext authentication disallowed\r\n")},
+         {"AUTH PLAIN " + plain.toBase64()}, "Plaintext authentication disallowed\r\n"},
+        {"challenge PLAIN does not expect", LoginMethod::Plain, "tok",
+         {Server::reply("+ Z2FyYmFnZQ==\r\n"), Server::reply("-ERR cancelled\r\n")},
+         {"AUTH PLAIN " + plain.toBase64(), "*"}, "cancelled\r\n"},
+    };
+    for (const SaslCase& c : cases) {
+        Server server(QList<Server::Step>{kGreeting, Server::reply("+OK\r\nSASL PLAIN XOAUTH2\r\n.\r\n")} + c.afterCapa);
+        Pop3Client client;
+        client.setHost("127.0.0.1");
+        client.setPort(server.port());
+        client.setReadTimeout(1000);
+        client.setUsername("anna");
+        client.setPassword(c.token);
+        client.setLoginMethod(c.method);
+        const QString failure = messageOf<ReplyError>([&] { client.connect(); });
+        EXPECT_EQ(failure, c.failure.isEmpty() ? "(nothing raised)" : c.failure) << c.what;
+        client.disconnect(false);
+        EXPECT_EQ(server.receivedWhenDone(), QStringList{"CAPA"} + c.sent) << c.what;
+    }
+}
+
+TEST(Pop3SaslSession, AMechanismMissingFromCapaEndsWithQuitAndSaysSo) {
+    const std::pair<QByteArray, LoginMethod> cases[] = {
+        {"+OK\r\nSASL PLAIN LOGIN\r\n.\r\n", LoginMethod::OAuthBearer},
+        {"+OK\r\nUSER\r\n.\r\n", LoginMethod::Plain},
+        {"-ERR no CAPA here\r\n", LoginMethod::XOAuth2},
+    };
+    for (const auto& [capa, method] : cases) {
+        Server server({kGreeting, Server::reply(capa), kOk});
+        Pop3Client client;
+        client.setHost("127.0.0.1");
+        client.setPort(server.port());
+        client.setUsername("anna");
+        client.setPassword("secret");
+        client.setLoginMethod(method);
+        EXPECT_EQ(messageOf<SaslNotOfferedError>([&] { client.connect(); }),
+                  "The server does not offer " + saslMechanismName(method) + " sign-in (its CAPA SASL line lacks it).");
+        EXPECT_EQ(server.receivedWhenDone(), QStringList({"CAPA", "QUIT"})) << "nothing secret sent";
+    }
+}
+
+}  // namespace

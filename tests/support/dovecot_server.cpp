@@ -77,6 +77,16 @@ DovecotServer::~DovecotServer() {
 }
 
 void DovecotServer::writeConfig(const QString& name, bool tls, const QString& listeners) const {
+    // Tokens are checked by the oauth2 passdb, after the passwd-file found no such user.
+    QString tokens;
+    if (!introspectionUrl_.isEmpty()) {
+        QFile oauth2(path("oauth2.conf"));
+        const QString settings = "introspection_mode = post\nintrospection_url = " + introspectionUrl_ +
+                                 "\nusername_attribute = username\nactive_attribute = active\nactive_value = true\n";
+        if (!oauth2.open(QIODevice::WriteOnly) || oauth2.write(settings.toUtf8()) < 0) fail("cannot write oauth2.conf");
+        tokens = QStringLiteral("passdb {\n  driver = oauth2\n  mechanisms = xoauth2 oauthbearer\n  args = %1\n}\n")
+                     .arg(oauth2.fileName());
+    }
     QFile file(path(name + ".conf"));
     const QString config = QStringLiteral(
         "base_dir = %1/%2-run\n"
@@ -87,19 +97,21 @@ void DovecotServer::writeConfig(const QString& name, bool tls, const QString& li
         "ssl = %4\n"
         "%5"
         "disable_plaintext_auth = no\n"
-        "auth_mechanisms = plain\n"
+        "auth_mechanisms = plain%8\n"
         "auth_failure_delay = 0\n"
         "auth_username_chars =\n"  // user names in any script
         "first_valid_uid = 1\n"
         "first_valid_gid = 1\n"
         "mail_location = maildir:~/Maildir\n"
         "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/passwd\n}\n"
+        "%9"
         "userdb {\n  driver = static\n  args = uid=%6 gid=%6 home=%1/mail/%u\n}\n"
         "service pop3-login {\n%7}\n"
         "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n")
         .arg(dir_.path(), name, host_, tls ? QStringLiteral("yes") : QStringLiteral("no"),
              tls ? QStringLiteral("ssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n").arg(dir_.path()) : QString(),
-             QString::fromLatin1(kMailUser), listeners);
+             QString::fromLatin1(kMailUser), listeners,
+             introspectionUrl_.isEmpty() ? QString() : QStringLiteral(" xoauth2 oauthbearer"), tokens);
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) fail("cannot write " + file.fileName());
 }
 
@@ -216,6 +228,12 @@ void DovecotServer::addUser(const QString& login, const QString& password) {
     passwd.close();
     // Dovecot looks at a changed passwd-file at most once a second.
     if (withTls_) QThread::msleep(1100);
+    createMaildir(login);
+}
+
+void DovecotServer::addTokenUser(const QString& login) { createMaildir(login); }
+
+void DovecotServer::createMaildir(const QString& login) {
     const QString home = path("mail/" + login);
     for (const QString& folder : {home, maildir(login), maildir(login) + "/new", maildir(login) + "/cur", maildir(login) + "/tmp"}) {
         QDir().mkpath(folder);

@@ -59,9 +59,14 @@ public:
     static constexpr quint16 implicitTlsPort() { return 995; }
     static constexpr quint16 noStlsPort() { return 2110; }
 
-    // Adds a mailbox with a plain-text password; a login may be added once.
+    // Adds a mailbox with a plain-text password (USER/PASS and AUTH PLAIN); a login may be added once.
     // Best before start(): once the server runs, it waits a second for Dovecot to see it.
     void addUser(const QString& login, const QString& password);
+    // Offers XOAUTH2 and OAUTHBEARER too, checking each token at this
+    // introspection URL (Dovecot's oauth2 passdb). Before start().
+    void useTokenIntrospection(const QString& url) { introspectionUrl_ = url; }
+    // Adds a mailbox that signs in with OAuth2 tokens only (see TokenIntrospectionServer).
+    void addTokenUser(const QString& login);
     // Puts one message (its RFC 822 bytes) into the login's Maildir as new mail.
     void deliver(const QString& login, const QByteArray& message);
     // The messages currently stored for the login.
@@ -76,6 +81,7 @@ private:
     void launch(std::unique_ptr<QProcess>& process, const QString& config);
     void awaitGreeting(QProcess& process, quint16 port);
     QString maildir(const QString& login) const;
+    void createMaildir(const QString& login);
 
     void claimAddress();
 
@@ -87,5 +93,6 @@ private:
     std::unique_ptr<QProcess> withoutTls_;
     Certificate certificate_ = Certificate::SelfSigned;
     QString certificateAddress_;
+    QString introspectionUrl_;
     int delivered_ = 0;
 };

@@ -1,36 +1,18 @@
 #include "support/scripted_pop3_server.h"
 
-#include "mail/socket_address.h"
+#include "support/listening_socket.h"
 
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
-
-namespace {
-
-// A TCP socket bound to `address` on a port the kernel chose; -1 when it cannot be had.
-int boundSocket(const QString& address, quint16& port) {
-    const SocketAddress at = SocketAddress::fromLiteral(address, 0).value();
-    const int socket = ::socket(at.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    if (socket < 0 || ::bind(socket, at.get(), at.length()) != 0 ||
-        getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
-        if (socket >= 0) ::close(socket);
-        return -1;
-    }
-    port = SocketAddress(reinterpret_cast<sockaddr*>(&bound), length).port();
-    return socket;
-}
-
-}  // namespace
+#include <utility>
 
 ScriptedPop3Server::ScriptedPop3Server(QList<Step> script, const QString& address) : script_(std::move(script)) {
-    listener_ = boundSocket(address, port_);
-    if (listener_ < 0 || ::listen(listener_, 1) != 0) throw std::runtime_error("scripted POP3 server cannot listen");
+    const ListeningSocket listening = listenOn(address, 0, 1, "scripted POP3 server");
+    listener_ = listening.socket;
+    port_ = listening.port;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -48,14 +30,6 @@ QStringList ScriptedPop3Server::received() const {
 QStringList ScriptedPop3Server::receivedWhenDone() {
     if (thread_.joinable()) thread_.join();
     return received();
-}
-
-// Waits for readability in short steps so that the destructor can end the thread.
-static bool waitReadable(int socket, const std::atomic<bool>& stopping) {
-    pollfd entry{socket, POLLIN, 0};
-    while (!stopping)
-        if (poll(&entry, 1, 20) > 0) return true;
-    return false;
 }
 
 bool ScriptedPop3Server::readLine(int client) {

@@ -53,3 +53,9 @@ void ImageButton::setEnabled(bool enabled) {
     for (ClickableLabel* part : {normalPicture, hoverPicture, caption})
         if (part) part->setEnabled(enabled);
 }
+
+void ImageButton::moveToTop(int top) {
+    const int shift = top - normalPicture->y();
+    for (ClickableLabel* part : {normalPicture, hoverPicture, caption})
+        if (part) part->move(part->x(), part->y() + shift);
+}

@@ -25,6 +25,8 @@ public:
     void setHighlighted(bool on);
     // A disabled button takes neither clicks nor hovers and shows a greyed picture.
     void setEnabled(bool enabled);
+    // Moves the pictures' top edge to `top`, the caption with them.
+    void moveToTop(int top);
 
     static const QColor CaptionColour;
     static const QColor HoverCaptionColour;

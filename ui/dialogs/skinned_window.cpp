@@ -14,11 +14,9 @@ SkinnedWindow::SkinnedWindow(const Layout& layout)
       titleLabel(new QLabel(this)),
       escapeCloses_(layout.escapeCloses) {
     setWindowTitle(layout.title);
-    setFixedSize(layout.clientSize);
+    setSurface(layout.clientSize, layout.background);
     setFont(Skin::arial(11));
 
-    backgroundPicture->setGeometry(rect());
-    backgroundPicture->setPixmap(Skin::picture(layout.background));
     backgroundPicture->setMouseTracking(true);
     backgroundPicture->installEventFilter(this);
 
@@ -36,6 +34,12 @@ bool SkinnedWindow::isDragStrip(const QPoint& globalPosition) const {
 void SkinnedWindow::setActionTitle(const QString& text) {
     titleLabel->setText(text);
     titleLabel->adjustSize();
+}
+
+void SkinnedWindow::setSurface(const QSize& clientSize, const QString& background) {
+    setFixedSize(clientSize);
+    backgroundPicture->setGeometry(rect());
+    backgroundPicture->setPixmap(Skin::picture(background));
 }
 
 void SkinnedWindow::addButton(ImageButton& button) {

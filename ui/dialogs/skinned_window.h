@@ -43,6 +43,8 @@ protected:
 
     // The title label's text; the label sizes itself to it.
     void setActionTitle(const QString& text);
+    // Gives the window another size and the background picture drawn for it.
+    void setSurface(const QSize& clientSize, const QString& background);
     // Registers a picture button for the hover rule: one highlighted at a time.
     void addButton(ImageButton& button);
     // Keeps the drag strip left of the close button, so the button stays clickable.

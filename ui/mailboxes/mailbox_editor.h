@@ -1,7 +1,9 @@
 #pragma once
 
+#include "credentials/password_keyring.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
+#include "ui/dialogs/clickable_label.h"
 #include "ui/dialogs/information_dialog.h"
 #include "ui/dialogs/confirmation_dialog.h"
 #include "ui/dialogs/skinned_window.h"
@@ -10,7 +12,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-// The mailbox editor: adds, changes and deletes the sections of MailBox.ini.
+// The mailbox editor: adds, changes and deletes the sections of MailBox.ini,
+// and keeps passwords in the desktop keyring for the mailboxes that want it
+// there (MailBox.ini then holds an empty Password). Its Advanced fold holds
+// the password command and the sign-in method.
 // Created for each use, shown modally (which refreshes it), released after it closes:
 //     MailboxEditor editor(settings, catalogue, information, confirmation);
 //     editor.exec();
@@ -31,6 +36,12 @@ public:
     QLineEdit* const loginField;
     QLabel* const passwordLabel;
     QLineEdit* const passwordField;
+    QCheckBox* const keyringBox;
+    ClickableLabel* const advancedToggle;
+    QLabel* const commandLabel;
+    QLineEdit* const commandField;
+    QLabel* const signInLabel;
+    QComboBox* const signInBox;  // its items' data are the Auth values
     ImageButton saveButton;
     ImageButton deleteButton;
     ImageButton cornerCloseButton;
@@ -46,12 +57,19 @@ private:
     // Typed text that begins a stored name (letter case ignored) becomes the first such name.
     void completeName(const QString& typed);
     void sslClicked() { portField->setText(QStringLiteral("995")); }
+    void showAdvanced(bool shown);
+    // The password field and the keyring box serve only mailboxes without a password command.
+    void commandChanged();
     void save();
+    // Writes the fields into the mailbox's section; throws IniFileError.
+    void writeMailbox(const QString& name, int port, bool inKeyring);
     void deleteMailbox();
+    // Removes the mailbox's keyring entry; the text to add to the report when that failed.
+    QString forgetKeyringPassword(const QString& name);
     void closeWindow() { close(); }
 
     // The first failed check of a save, as shown to the user; empty when all pass.
-    QString saveRefusal(int port) const;
+    QString saveRefusal(int port, const MailboxEntry& stored) const;
     void inform(const CatalogueText& text);
 
     SettingsStore& settings_;
@@ -59,4 +77,7 @@ private:
     InformationDialog& information_;
     ConfirmationDialog& confirmation_;
     bool erasing_ = false;  // the last key in the name field erased text: nothing to complete
+    bool waitingForKeyring_ = false;  // a save or delete waits: another click does nothing
+    EventWait keyringWait_;
+    PasswordKeyring keyring_;
 };

@@ -17,7 +17,7 @@ QString failureText(const QString& message) {
     return text;
 }
 
-QString failureText(const NetworkError& error) {
+QString failureText(const MailError& error) {
     if (const auto* socket = dynamic_cast<const SocketError*>(&error)) {
         const QString text = socketErrorText(socket->errorCode());
         if (!text.isEmpty()) return failureText(text);
@@ -25,6 +25,6 @@ QString failureText(const NetworkError& error) {
     return failureText(error.message());
 }
 
-QString failureOf(const QString& mailbox, const NetworkError& error) {
+QString failureOf(const QString& mailbox, const MailError& error) {
     return failureText(error) + QStringLiteral(" (") + mailbox + u')';
 }

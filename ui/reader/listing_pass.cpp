@@ -21,7 +21,7 @@ std::optional<QString> mailboxSettingsProblem(const MailboxEntry& mailbox, const
     if (serverNames == ServerNameRule::Dotted && !wellFormed) return catalogue.text(Error2);
     if (mailbox.port < 20 || mailbox.port > 65535) return catalogue.text(Error3);
     if (mailbox.login.isEmpty()) return catalogue.text(Error4Login);
-    if (mailbox.password.isEmpty()) return catalogue.text(Error4Password);
+    if (!mailbox.hasPassword()) return catalogue.text(Error4Password);
     return std::nullopt;
 }
 

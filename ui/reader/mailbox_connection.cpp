@@ -1,13 +1,16 @@
 #include "ui/reader/mailbox_connection.h"
 
+#include "credentials/credential_error.h"
 #include "mail/mail_error.h"
+#include "settings/catalogue_texts.h"
 
 namespace {
 constexpr int ConnectTimeoutMs = 15000;
 constexpr int ReadTimeoutMs = 30000;
 }  // namespace
 
-MailboxConnection::MailboxConnection(SettingsStore& settings) : settings_(settings) {
+MailboxConnection::MailboxConnection(SettingsStore& settings, const LanguageCatalogue& catalogue)
+    : settings_(settings), catalogue_(catalogue), secrets_(catalogue) {
     client.setConnectTimeout(ConnectTimeoutMs);
     client.setReadTimeout(ReadTimeoutMs);
     transport.options = TlsOptions::forMailboxes();
@@ -18,13 +21,26 @@ void MailboxConnection::configure(const MailboxEntry& mailbox) {
     client.setHost(mailbox.popServer);
     client.setPort(quint16(mailbox.port));
     client.setUsername(mailbox.login);
-    client.setPassword(mailbox.password);
+    client.setLoginMethod(loginMethodFor(mailbox));
+    client.setPassword(secrets_.secretFor(mailbox));
     client.setTransport(mailbox.ssl ? &transport : nullptr);
     client.setTlsMode(Pop3Client::tlsModeForMailbox(mailbox.ssl, quint16(mailbox.port)));
     client.setCertificatePin(mailbox.certificatePin);
     client.certificateJudged = [this, mailbox](CertificateTrust trust, const QString& keyPin) {
         rememberCertificate(mailbox, trust, keyPin);
     };
+}
+
+LoginMethod MailboxConnection::loginMethodFor(const MailboxEntry& mailbox) const {
+    using namespace MailboxKeys;
+    const std::pair<QString, LoginMethod> methods[] = {{AuthUser, LoginMethod::UserPass},
+                                                       {AuthPlain, LoginMethod::Plain},
+                                                       {AuthXOAuth2, LoginMethod::XOAuth2},
+                                                       {AuthOAuthBearer, LoginMethod::OAuthBearer}};
+    for (const auto& [name, method] : methods)
+        if (mailbox.auth.compare(name, Qt::CaseInsensitive) == 0) return method;
+    // Guessing would send the password in a way the user did not choose.
+    throw CredentialError(catalogue_.text(Texts::Mailbox::UnknownAuth) + QStringLiteral(": ") + mailbox.auth);
 }
 
 void MailboxConnection::rememberCertificate(const MailboxEntry& mailbox, CertificateTrust trust,
@@ -55,7 +71,9 @@ bool MailboxConnection::close() {
 }
 
 void MailboxConnection::abandon() {
-    // Marked first, so a connect still looking the server up or trying its addresses ends too.
+    // A secret still being fetched ends first, then the transport is marked, so a connect still
+    // looking the server up or trying its addresses ends too.
+    secrets_.cancel();
     if (client.transport()) client.transport()->closeGracefully();
     try {
         if (client.connected()) client.disconnect();

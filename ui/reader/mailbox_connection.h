@@ -1,5 +1,6 @@
 #pragma once
 
+#include "credentials/mailbox_secrets.h"
 #include "mail/mail_message.h"
 #include "mail/pop3_client.h"
 #include "mail/tls_transport.h"
@@ -8,14 +9,17 @@
 // The client, TLS transport and message object of one pass over the mailboxes.
 class MailboxConnection {
 public:
-    // `settings` keeps what each connection learns of its server's certificate.
-    explicit MailboxConnection(SettingsStore& settings);
+    // `settings` keeps what each connection learns of its server's certificate;
+    // `catalogue` words the failures to get a password.
+    MailboxConnection(SettingsStore& settings, const LanguageCatalogue& catalogue);
 
-    // Points the client at a mailbox: server, port, login, password, the TLS
-    // transport when the mailbox has SSL on, and its certificate pin. Whatever
-    // the previous mailbox left behind (an open connection, a TLS mode) is
-    // forgotten first. The next connect pins a certificate trusted on first
-    // use and records a refused one with the mailbox.
+    // Points the client at a mailbox: server, port, login, the TLS transport
+    // when the mailbox has SSL on, its certificate pin, its login method and
+    // its password or token (from the file, the keyring or its command).
+    // Whatever the previous mailbox left behind (an open connection, a TLS
+    // mode) is forgotten first. The next connect pins a certificate trusted on
+    // first use and records a refused one with the mailbox. Throws
+    // CredentialError when the password cannot be had or Auth names no method.
     void configure(const MailboxEntry& mailbox);
 
     // Ends the session with QUIT when it is still open and detaches the TLS
@@ -23,7 +27,8 @@ public:
     // it removes the messages marked for deletion in that session.
     bool close();
 
-    // Marks the connection closed and closes it without QUIT; ignores failures.
+    // Marks the connection closed and closes it without QUIT, and ends a wait
+    // for the keyring or a password command; ignores failures.
     void abandon();
 
     Pop3Client client;
@@ -32,6 +37,9 @@ public:
 
 private:
     void rememberCertificate(const MailboxEntry& mailbox, CertificateTrust trust, const QString& keyPin);
+    LoginMethod loginMethodFor(const MailboxEntry& mailbox) const;
 
     SettingsStore& settings_;
+    const LanguageCatalogue& catalogue_;
+    MailboxSecrets secrets_;
 };

@@ -31,7 +31,7 @@ bool ReaderPass::attempt(const QString& mailbox, const std::function<void()>& st
     state_.error = false;
     try {
         step();
-    } catch (const NetworkError& e) {
+    } catch (const MailError& e) {
         logWarning(failureOf(mailbox, e));
         state_.error = true;
     }
@@ -41,7 +41,7 @@ bool ReaderPass::attempt(const QString& mailbox, const std::function<void()>& st
 void ReaderPass::runWithConnection(ReaderMode mode, const std::function<void(MailboxConnection&)>& pass) {
     state_.mode = mode;
     state_.reading = true;
-    connection_ = std::make_unique<MailboxConnection>(context_.settings);
+    connection_ = std::make_unique<MailboxConnection>(context_.settings, context_.catalogue);
     try {
         pass(*connection_);
     } catch (const std::exception& e) {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// The OAuth2 token-introspection endpoint (RFC 7662) that Dovecot's oauth2
+// passdb asks about each token, on 127.0.0.1 and a port of its own. A token
+// added with addToken() is active for its user; any other is answered as an
+// expired one: {"active":false,"error":"invalid_token",...}.
+//
+//   TokenIntrospectionServer tokens;
+//   tokens.addToken("ya29.valid", "olga");
+//   dovecot.useTokenIntrospection(tokens.url());
+class TokenIntrospectionServer {
+public:
+    TokenIntrospectionServer();
+    ~TokenIntrospectionServer();
+    TokenIntrospectionServer(const TokenIntrospectionServer&) = delete;
+    TokenIntrospectionServer& operator=(const TokenIntrospectionServer&) = delete;
+
+    void addToken(const QString& token, const QString& user);
+    QString url() const;
+    // How many tokens were asked about.
+    int requests() const { return requests_; }
+
+private:
+    void run();
+    void serve(int client);
+    QByteArray answer(const QByteArray& body);
+
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    QMap<QString, QString> users_;  // token -> user
+    std::atomic<int> requests_{0};
+    std::atomic<bool> stopping_{false};
+};
