@@ -11,6 +11,7 @@
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
 #include "ui/dialogs/about_window.h"
+#include "tests/ui/window_driver.h"
 #include "ui/mailboxes/mailbox_editor.h"
 #include "ui/options/options_window.h"
 #include "ui/reader/reader_window.h"
@@ -181,6 +182,10 @@ TEST(Screenshots, EveryWindowTheTrayMenuAndTheBalloon) {
         MailboxEditor editor(settings, catalogue, information, confirmation);
         editor.saveButton.setHighlighted(true);
         sheet.add(editor, "mailboxes");
+        // The Advanced fold open, over a mailbox whose password is offered a move into the keyring.
+        editor.show();
+        WindowDriver::click(editor.advancedToggle);
+        sheet.add(editor, "mailboxes-advanced");
         OptionsWindow options(settings, catalogue, information);
         sheet.add(options, "options");
         sheet.nextRow();

@@ -1,9 +1,14 @@
+#include "credentials/credential_error.h"
 #include "settings/catalogue_texts.h"
+#include "support/exception_message.h"
+#include "support/secret_service.h"
 #include "support/temp_data_dir.h"
 #include "tests/ui/window_driver.h"
 #include "ui/mailboxes/mailbox_editor.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace WindowDriver;
@@ -246,6 +251,99 @@ TEST(MailboxEditor, BackgroundLightsTheCloseButtonWhichClosesWithoutSaving) {
     clickAt(editor.form, {270, 25});
     EXPECT_FALSE(editor.form.isVisible());
     EXPECT_FALSE(QFile::exists(editor.dir.file("MailBox.ini")));
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of a folder, read whole.
+QByteArray everyFileIn(const QString& folder) {
+    QByteArray all;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile content(file.filePath());
+        if (content.open(QIODevice::ReadOnly)) all += content.readAll();
+    }
+    return all;
+}
+
+// A password kept in the keyring never reaches a file; one kept in the file is
+// offered the move, and moving it empties Password. This test locks the
+// keyring at its end: keep it the last keyring test of the program.
+TEST(MailboxEditorKeyring, KeepsPasswordsOutOfTheFileAndSaysWhenTheKeyringCannot) {
+    SecretService& service = SecretService::inThisProcess();
+    Editor editor("[Old]\nPopServer=pop.example.org\nPort=110\nLogin=me\nPassword=file secret\nSSL=0\n");
+    EventWait wait;
+    PasswordKeyring keyring(editor.catalogue, wait);
+    EXPECT_EQ(editor.form.keyringBox->text(), "Move the password into the desktop keyring");
+
+    editor.form.keyringBox->setChecked(true);
+    EXPECT_EQ(editor.save({Yes, Ok}), (QStringList{"Are you sure you want to overwrite these parameters?",
+                                                   "Parameters for this mailbox have been changed!\r"
+                                                   "The password was moved into the desktop keyring and removed from "
+                                                   "MailBox.ini."}));
+    EXPECT_EQ(keyring.read("Old"), "file secret");
+    EXPECT_FALSE(everyFileIn(editor.dir.path()).contains("file secret"));
+    const MailboxEntry moved = editor.settings.mailbox("Old", 0);
+    EXPECT_TRUE(moved.passwordInKeyring);
+    EXPECT_TRUE(moved.password.isEmpty());
+    EXPECT_EQ(editor.form.keyringBox->text(), "Keep the password in the desktop keyring");
+    EXPECT_EQ(editor.form.passwordField->placeholderText(), "kept in the desktop keyring");
+
+    // Saved again with the field left empty: the keyring keeps its password.
+    EXPECT_EQ(editor.save({Yes, Ok}).size(), 2);
+    EXPECT_EQ(keyring.read("Old"), "file secret");
+
+    editor.fill("New", "pop.example.org", "995", "me", "new secret", true);
+    editor.form.keyringBox->setChecked(true);
+    EXPECT_EQ(editor.save({Ok}), QStringList{"New mailbox has been successfully added!"});
+    EXPECT_EQ(keyring.read("New"), "new secret");
+    EXPECT_FALSE(everyFileIn(editor.dir.path()).contains("new secret"));
+    EXPECT_TRUE(editor.dir.read("MailBox.ini").contains("[New]\nPopServer=pop.example.org\nPort=995\nLogin=me\n"
+                                                        "Password=\nSSL=1\nPasswordStore=keyring\n"));
+
+    EXPECT_EQ(editor.remove({Yes, Ok}), (QStringList{"Are you sure you want to delete this mailbox?",
+                                                    "This mail box has been deleted!"}));
+    EXPECT_EQ(messageOf<CredentialError>([&] { keyring.read("Old"); }),
+              "The desktop keyring is not available: it is locked or holds no password for this mailbox");
+
+    // A keyring that takes nothing: the save writes nothing at all.
+    service.lock();
+    const QByteArray before = editor.dir.read("MailBox.ini");
+    editor.fill("Third", "pop.example.org", "995", "me", "third secret", true);
+    editor.form.keyringBox->setChecked(true);
+    EXPECT_EQ(editor.save({Ok}), QStringList{"The desktop keyring is not available\rNothing was saved."});
+    EXPECT_EQ(editor.dir.read("MailBox.ini"), before);
+}
+
+TEST(MailboxEditorAdvanced, CommandAndSignInMethodUnderTheFold) {
+    Editor editor("[Gmail]\nPopServer=pop.gmail.com\nPort=995\nLogin=me@gmail.com\nPassword=\nSSL=1\n"
+                  "PasswordCommand=oama access me@gmail.com\nAuth=xoauth2\n");
+    EXPECT_TRUE(editor.form.commandField->isVisible()) << "a mailbox with a command opens the fold";
+    EXPECT_EQ(editor.form.signInBox->currentText(), "XOAUTH2");
+    EXPECT_FALSE(editor.form.passwordField->isEnabled()) << "the command gives the token";
+    EXPECT_FALSE(editor.form.keyringBox->isEnabled());
+
+    editor.form.commandField->setText(R"(oama access "me@gmail.com)");
+    EXPECT_EQ(editor.save({Ok}), QStringList{"The password command is not valid"});
+    editor.form.commandField->setText("mailctl access me@gmail.com");
+    editor.form.signInBox->setCurrentIndex(editor.form.signInBox->findText("OAUTHBEARER"));
+    EXPECT_EQ(editor.save({Yes, Ok}).size(), 2);
+    const MailboxEntry saved = editor.settings.mailbox("Gmail", 0);
+    EXPECT_EQ((QStringList{saved.passwordCommand, saved.auth, saved.password}),
+              (QStringList{"mailctl access me@gmail.com", "oauthbearer", ""}));
+
+    // Back to a typed password and USER/PASS: the keys go, the file is as before them.
+    editor.form.commandField->clear();
+    editor.form.passwordField->setText("app password");
+    editor.form.signInBox->setCurrentIndex(0);
+    EXPECT_EQ(editor.save({Yes, Ok}).size(), 2);
+    EXPECT_EQ(editor.dir.read("MailBox.ini"),
+              "[Gmail]\nPopServer=pop.gmail.com\nPort=995\nLogin=me@gmail.com\nPassword=app password\nSSL=1\n");
+
+    click(editor.form.advancedToggle);
+    EXPECT_FALSE(editor.form.commandField->isVisible());
+    EXPECT_EQ(editor.form.height(), 294);
 }
 
 }  // namespace

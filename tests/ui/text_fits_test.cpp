@@ -3,6 +3,7 @@
 // (Liberation Sans for Arial, DejaVu Sans for Verdana).
 #include "settings/catalogue_texts.h"
 #include "support/temp_data_dir.h"
+#include "tests/ui/window_driver.h"
 #include "ui/dialogs/about_window.h"
 #include "ui/dialogs/confirmation_dialog.h"
 #include "ui/dialogs/information_dialog.h"
@@ -60,7 +61,7 @@ public:
         window.hide();
     }
     // A button's other caption, as it reads while a pass runs.
-    void otherCaption(QPushButton* button, const QString& text) {
+    void otherCaption(QAbstractButton* button, const QString& text) {
         const QString shown = button->text();
         button->setText(text);
         needs(text, button->sizeHint().width(), button->width());
@@ -123,6 +124,11 @@ TEST(TextFitsTest, EveryCaptionOfEveryWindowShowsWholeInEveryLanguage) {
         measure("information").window(information);
         for (const QString& text :
              {catalogue.text(Mailbox::Error1), catalogue.text(Mailbox::Error2), catalogue.text(Mailbox::Error3) + "\r(20-65535)",
+              catalogue.text(Mailbox::KeyringUnavailable) + '\r' + catalogue.text(Mailbox::NothingSaved),
+              catalogue.text(Mailbox::Report2) + '\r' + catalogue.text(Mailbox::PasswordMoved),
+              catalogue.text(Mailbox::Report3) + '\r' + catalogue.text(Mailbox::KeyringUnavailable) + '\r' +
+                  catalogue.text(Mailbox::KeyringNotCleared),
+              catalogue.text(Mailbox::CommandInvalid),
               catalogue.text(Mailbox::Error4), catalogue.text(Mailbox::Error5), catalogue.text(Mailbox::Error6),
               catalogue.text(Mailbox::Report1), catalogue.text(Mailbox::Report2), catalogue.text(Mailbox::Report3),
               catalogue.text(Options::Error1) + "\r(1-120)", catalogue.text(Options::Report1),
@@ -138,7 +144,11 @@ TEST(TextFitsTest, EveryCaptionOfEveryWindowShowsWholeInEveryLanguage) {
         AboutWindow about(catalogue);
         measure("about").window(about);
         MailboxEditor editor(settings, catalogue, information, confirmation);
-        measure("mailboxes").window(editor);
+        editor.show();
+        WindowDriver::click(editor.advancedToggle);
+        Measure inEditor = measure("mailboxes");
+        inEditor.window(editor);
+        inEditor.otherCaption(editor.keyringBox, catalogue.text(Mailbox::MoveToKeyring));
         OptionsWindow options(settings, catalogue, information);
         measure("options").window(options);
 
