@@ -78,7 +78,7 @@ inline constexpr CatalogueText KeyringLockedOrEmpty{
     "Mailbox", "KeyringLockedOrEmpty",
     "The desktop keyring is not available: it is locked or holds no password for this mailbox"};
 inline constexpr CatalogueText NothingSaved{"Mailbox", "NothingSaved", "Nothing was saved."};
-inline constexpr CatalogueText PasswordMoved{"Mailbox", "PasswordMoved", "The password was moved into the desktop keyring and removed from MailBox.ini."};
+inline constexpr CatalogueText PasswordMoved{"Mailbox", "PasswordMoved", "The password was moved into the desktop keyring."};
 inline constexpr CatalogueText KeyringNotCleared{"Mailbox", "KeyringNotCleared", "Its password could not be removed from the desktop keyring."};
 inline constexpr CatalogueText CommandInvalid{"Mailbox", "CommandInvalid", "The password command is not valid"};
 inline constexpr CatalogueText CommandNotStarted{"Mailbox", "CommandNotStarted", "The password command could not be started"};

@@ -280,8 +280,7 @@ TEST(MailboxEditorKeyring, KeepsPasswordsOutOfTheFileAndSaysWhenTheKeyringCannot
     editor.form.keyringBox->setChecked(true);
     EXPECT_EQ(editor.save({Yes, Ok}), (QStringList{"Are you sure you want to overwrite these parameters?",
                                                    "Parameters for this mailbox have been changed!\r"
-                                                   "The password was moved into the desktop keyring and removed from "
-                                                   "MailBox.ini."}));
+                                                   "The password was moved into the desktop keyring."}));
     EXPECT_EQ(keyring.read("Old"), "file secret");
     EXPECT_FALSE(everyFileIn(editor.dir.path()).contains("file secret"));
     const MailboxEntry moved = editor.settings.mailbox("Old", 0);

@@ -126,8 +126,7 @@ TEST(TextFitsTest, EveryCaptionOfEveryWindowShowsWholeInEveryLanguage) {
              {catalogue.text(Mailbox::Error1), catalogue.text(Mailbox::Error2), catalogue.text(Mailbox::Error3) + "\r(20-65535)",
               catalogue.text(Mailbox::KeyringUnavailable) + '\r' + catalogue.text(Mailbox::NothingSaved),
               catalogue.text(Mailbox::Report2) + '\r' + catalogue.text(Mailbox::PasswordMoved),
-              catalogue.text(Mailbox::Report3) + '\r' + catalogue.text(Mailbox::KeyringUnavailable) + '\r' +
-                  catalogue.text(Mailbox::KeyringNotCleared),
+              catalogue.text(Mailbox::Report3) + '\r' + catalogue.text(Mailbox::KeyringNotCleared),
               catalogue.text(Mailbox::CommandInvalid),
               catalogue.text(Mailbox::Error4), catalogue.text(Mailbox::Error5), catalogue.text(Mailbox::Error6),
               catalogue.text(Mailbox::Report1), catalogue.text(Mailbox::Report2), catalogue.text(Mailbox::Report3),

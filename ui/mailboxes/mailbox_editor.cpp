@@ -272,8 +272,8 @@ QString MailboxEditor::forgetKeyringPassword(const QString& name) {
     QString note;
     try {
         keyring_.remove(name);
-    } catch (const CredentialError& error) {
-        note = error.message() + u'\r' + catalogue_.text(Texts::Mailbox::KeyringNotCleared);
+    } catch (const CredentialError&) {
+        note = catalogue_.text(Texts::Mailbox::KeyringNotCleared);
     }
     waitingForKeyring_ = false;
     return note;
