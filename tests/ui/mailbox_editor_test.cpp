@@ -240,7 +240,7 @@ TEST(MailboxEditor, EscapeClosesFromTheTextFieldsButNotFromThePort) {
 
 TEST(MailboxEditor, BackgroundLightsTheCloseButtonWhichClosesWithoutSaving) {
     Editor editor;
-    moveTo(editor.form, {60, 215});
+    moveTo(editor.form, editor.form.saveButton.normalPicture->geometry().center());
     EXPECT_TRUE(editor.form.saveButton.highlighted());
     moveTo(editor.form, {200, 50});
     EXPECT_FALSE(editor.form.saveButton.highlighted());
