@@ -16,9 +16,9 @@ struct JobResult {
 };
 
 // Runs the job and waits for it. A job that outlives the wait deletes itself when it ends.
-JobResult runJob(QKeychain::Job* job, EventWait& wait) {
+JobResult runJob(QKeychain::Job* job, EventWait& wait, int timeLimitMs) {
     JobResult result;
-    const EventWait::Outcome outcome = wait.run(PasswordKeyring::TimeLimitMs, [&](QObject& scope, const std::function<void()>& done) {
+    const EventWait::Outcome outcome = wait.run(timeLimitMs, [&](QObject& scope, const std::function<void()>& done) {
         QObject::connect(job, &QKeychain::Job::finished, &scope, [&result, done](QKeychain::Job* finished) {
             result.error = finished->error();
             result.detail = finished->errorString();
@@ -40,7 +40,7 @@ PasswordKeyring::PasswordKeyring(const LanguageCatalogue& catalogue, EventWait& 
 QString PasswordKeyring::read(const QString& mailbox) {
     auto* job = new QKeychain::ReadPasswordJob(ServiceName);
     job->setKey(keyFor(mailbox));
-    const JobResult result = runJob(job, wait_);
+    const JobResult result = runJob(job, wait_, timeLimitMs);
     if (result.error == QKeychain::NoError) return result.password;
     // A locked keyring whose unlock prompt was dismissed answers as one without the entry.
     if (result.error == QKeychain::EntryNotFound) throw CredentialError(catalogue_.text(Texts::Mailbox::KeyringLockedOrEmpty));
@@ -53,7 +53,7 @@ void PasswordKeyring::write(const QString& mailbox, const QString& password) {
     auto* job = new QKeychain::WritePasswordJob(ServiceName);
     job->setKey(keyFor(mailbox));
     job->setTextData(password);
-    const JobResult result = runJob(job, wait_);
+    const JobResult result = runJob(job, wait_, timeLimitMs);
     if (result.error == QKeychain::NoError) return;
     qWarning("Pendrake: the desktop keyring did not take the password of %s: %s", qPrintable(mailbox),
              qPrintable(result.detail));
@@ -63,7 +63,7 @@ void PasswordKeyring::write(const QString& mailbox, const QString& password) {
 void PasswordKeyring::remove(const QString& mailbox) {
     auto* job = new QKeychain::DeletePasswordJob(ServiceName);
     job->setKey(keyFor(mailbox));
-    const JobResult result = runJob(job, wait_);
+    const JobResult result = runJob(job, wait_, timeLimitMs);
     if (result.error == QKeychain::NoError || result.error == QKeychain::EntryNotFound) return;
     qWarning("Pendrake: the desktop keyring did not remove the password of %s: %s", qPrintable(mailbox),
              qPrintable(result.detail));

@@ -24,6 +24,8 @@ public:
 
     PasswordKeyring(const LanguageCatalogue& catalogue, EventWait& wait);
 
+    int timeLimitMs = TimeLimitMs;
+
     QString read(const QString& mailbox);
     void write(const QString& mailbox, const QString& password);
     // Removing an entry that is not there succeeds.

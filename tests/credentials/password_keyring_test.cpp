@@ -3,6 +3,8 @@
 #include "support/exception_message.h"
 #include "support/secret_service.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,26 @@ TEST_F(PasswordKeyringTest, ALockedKeyringIsNotAvailable) {
               "The desktop keyring is not available: it is locked or holds no password for this mailbox");
     EXPECT_EQ(messageOf<CredentialError>([&] { keyring.write("Locked", "new"); }),
               "The desktop keyring is not available");
+}
+
+// A keyring daemon that takes a request and never answers, as one whose
+// unlock prompt nobody answers: the wait ends at its time limit with the
+// program's word while the interface goes on. A process keeps the first
+// keyring it meets, so this test needs one of its own (as ctest runs it).
+TEST(PasswordKeyringWait, AKeyringThatNeverAnswersEndsAtTheTimeLimit) {
+    const SecretService silent(SecretService::Kind::Silent);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", silent.busAddress().toUtf8());
+    LanguageCatalogue catalogue;
+    EventWait wait;
+    PasswordKeyring keyring(catalogue, wait);
+    keyring.timeLimitMs = 1000;
+    bool interfaceRan = false;
+    QTimer::singleShot(100, [&] { interfaceRan = true; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(messageOf<CredentialError>([&] { keyring.read("Work"); }), "The desktop keyring is not available");
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(interfaceRan) << "events are handled while the keyring is asked";
 }
 
 }  // namespace

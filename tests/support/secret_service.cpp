@@ -2,8 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -36,6 +38,15 @@ const char BusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bu
 </busconfig>
 )";
 
+// Takes every call to every object and answers none.
+class SwallowingObject : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+const QString SilentConnection = QStringLiteral("silent-secret-service");
+
 }  // namespace
 
 SecretService::SecretService(Kind kind) {
@@ -44,9 +55,11 @@ SecretService::SecretService(Kind kind) {
     QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     startBus();
     if (kind == Kind::Unlocked) startKeyring();
+    if (kind == Kind::Silent) startSilentService();
 }
 
 SecretService::~SecretService() {
+    if (silentService_) QDBusConnection::disconnectFromBus(SilentConnection);
     for (std::unique_ptr<QProcess>* process : {&keyring_, &bus_}) {
         if (!*process) continue;
         (*process)->terminate();
@@ -113,6 +126,14 @@ void SecretService::startKeyring() {
         QThread::msleep(50);
     }
     fail("gnome-keyring-daemon did not take the Secret Service's name");
+}
+
+void SecretService::startSilentService() {
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress_, SilentConnection);
+    silentService_ = std::make_unique<SwallowingObject>();
+    if (!bus.registerVirtualObject(QStringLiteral("/"), silentService_.get(), QDBusConnection::SubPath) ||
+        !bus.registerService(SecretsName))
+        fail("cannot take the Secret Service's name: " + bus.lastError().message());
 }
 
 void SecretService::lock() {

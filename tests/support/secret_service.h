@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QDBusVirtualObject;
+
 // A real Secret Service for tests: a private D-Bus session bus and
 // gnome-keyring-daemon's secrets component on it, its keyrings in a temporary
 // folder, the login keyring (the default one) unlocked with a password of the
@@ -22,6 +24,7 @@ public:
     enum class Kind {
         Unlocked,  // gnome-keyring-daemon with the login keyring unlocked
         Missing,   // a session bus without any Secret Service
+        Silent,    // a Secret Service that takes every request and never answers (a hung daemon)
     };
     explicit SecretService(Kind kind = Kind::Unlocked);
     ~SecretService();
@@ -46,9 +49,11 @@ private:
     std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments);
     void startBus();
     void startKeyring();
+    void startSilentService();
 
     QTemporaryDir dir_;
     QString busAddress_;
     std::unique_ptr<QProcess> bus_;
     std::unique_ptr<QProcess> keyring_;
+    std::unique_ptr<QDBusVirtualObject> silentService_;
 };
