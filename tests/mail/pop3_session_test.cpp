@@ -5,6 +5,7 @@
 #include "support/exception_message.h"
 #include "support/scripted_pop3_server.h"
 
+#include <QNetworkInterface>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -388,10 +389,6 @@ TEST_F(Pop3SessionTest, ResetForNextMailboxAfterFailures) {
     EXPECT_FALSE(locked.receivedWhenDone().contains("QUIT"));
 }
 
-}  // namespace
-
-namespace {
-
 struct SaslCase {
     const char* what;
     LoginMethod method;
@@ -458,6 +455,31 @@ TEST(Pop3SaslSession, AMechanismMissingFromCapaEndsWithQuitAndSaysSo) {
         client.setLoginMethod(method);
         EXPECT_EQ(messageOf<SaslNotOfferedError>([&] { client.connect(); }),
                   "The server does not offer " + saslMechanismName(method) + " sign-in (its CAPA SASL line lacks it).");
+        EXPECT_EQ(server.receivedWhenDone(), QStringList({"CAPA", "QUIT"})) << "nothing secret sent";
+    }
+}
+
+// An address of this machine that is not loopback: to the client, a server elsewhere.
+QString addressBesidesLoopback() {
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol) return address.toString();
+    return {};
+}
+
+// Without TLS, a password or token goes by AUTH only to a server on this machine.
+TEST(Pop3SaslSession, NothingSecretGoesInClearTextToAServerElsewhere) {
+    const QString address = addressBesidesLoopback();
+    if (address.isEmpty()) GTEST_SKIP() << "skipped on purpose: this machine has no address besides loopback";
+    for (const LoginMethod method : {LoginMethod::Plain, LoginMethod::XOAuth2, LoginMethod::OAuthBearer}) {
+        Server server({kGreeting, Server::reply("+OK\r\nSASL PLAIN XOAUTH2 OAUTHBEARER\r\n.\r\n"), kOk}, address);
+        Pop3Client client;
+        client.setHost(address);
+        client.setPort(server.port());
+        client.setUsername("anna");
+        client.setPassword("secret");
+        client.setLoginMethod(method);
+        EXPECT_EQ(messageOf<SaslNeedsTlsError>([&] { client.connect(); }),
+                  saslMechanismName(method) + " sign-in needs SSL, or a server on this machine.");
         EXPECT_EQ(server.receivedWhenDone(), QStringList({"CAPA", "QUIT"})) << "nothing secret sent";
     }
 }
