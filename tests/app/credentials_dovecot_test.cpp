@@ -21,20 +21,11 @@ QByteArray section(const QByteArray& name, const QString& host, const QByteArray
 class CredentialsDovecotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        tokens = new TokenIntrospectionServer;
-        tokens->addToken("ya29.valid-token", "olga");
-        dovecot = new DovecotServer;
-        dovecot->useTokenIntrospection(tokens->url());
-        dovecot->addUser("anna", "keyring secret");
-        dovecot->addTokenUser("olga");
-        dovecot->start();
-        dovecot->deliver("anna", "Subject: Hi\r\n\r\nHello\r\n");
-        for (int i = 0; i < 2; ++i) dovecot->deliver("olga", "Subject: Hi\r\n\r\nHello\r\n");
+        servers = new DovecotWithTokens("keyring secret");
+        servers->dovecot.deliver("anna", "Subject: Hi\r\n\r\nHello\r\n");
+        for (int i = 0; i < 2; ++i) servers->dovecot.deliver("olga", "Subject: Hi\r\n\r\nHello\r\n");
     }
-    static void TearDownTestSuite() {
-        delete dovecot;
-        delete tokens;
-    }
+    static void TearDownTestSuite() { delete servers; }
 
     CredentialsDovecotTest() : settings(data.path(), data.path()) { internet.answer = true; }
 
@@ -48,17 +39,16 @@ protected:
         for (const MailboxCheck& check : pass.lastReport().mailboxes) reasons << check.failure;
         return reasons;
     }
-    // What `pendrake --list` logs for this data folder with this keyring.
-    QByteArray listWith(const SecretService& keyring) {
+    // What the program prints in this mode for this data folder with this keyring.
+    QByteArray runWith(const SecretService& keyring, QStringList mode) {
         QProcess pendrake;
         pendrake.setProcessEnvironment(keyring.environment());
-        pendrake.start(PENDRAKE_BINARY, {"--list", "--data-dir", data.path()});
+        pendrake.start(PENDRAKE_BINARY, mode << "--data-dir" << data.path());
         EXPECT_TRUE(pendrake.waitForFinished(60000));
         return pendrake.readAllStandardOutput();
     }
 
-    static TokenIntrospectionServer* tokens;
-    static DovecotServer* dovecot;
+    static DovecotWithTokens* servers;
     TempDataDir data;
     SettingsStore settings;
     LanguageCatalogue catalogue;
@@ -66,14 +56,13 @@ protected:
     ScriptedInternet internet;
 };
 
-TokenIntrospectionServer* CredentialsDovecotTest::tokens = nullptr;
-DovecotServer* CredentialsDovecotTest::dovecot = nullptr;
+DovecotWithTokens* CredentialsDovecotTest::servers = nullptr;
 
 TEST_F(CredentialsDovecotTest, PasswordsFromTheKeyringAndTokensFromACommand) {
     SecretService::inThisProcess();
     EventWait wait;
     PasswordKeyring(catalogue, wait).write("Keyring", "keyring secret");
-    const QString host = dovecot->host();
+    const QString host = servers->dovecot.host();
     data.write("MailBox.ini",
                section("Keyring", host, "anna", "PasswordStore=keyring\nAuth=plain\n") +
                    section("Gmail", host, "olga", "PasswordCommand=printf ya29.valid-token\nAuth=xoauth2\n") +
@@ -94,15 +83,16 @@ TEST_F(CredentialsDovecotTest, PasswordsFromTheKeyringAndTokensFromACommand) {
 }
 
 // No Secret Service at all, or a locked keyring whose prompt goes unanswered:
-// the mailbox fails with the reason in the reader's log, and nothing waits.
+// the mailbox fails with the reason in the reader's log and in --check --json, and nothing waits.
 TEST_F(CredentialsDovecotTest, AKeyringThatCannotAnswerIsNamedInTheLog) {
-    data.write("MailBox.ini", section("Work", dovecot->host(), "anna", "PasswordStore=keyring\n"));
+    data.write("MailBox.ini", section("Work", servers->dovecot.host(), "anna", "PasswordStore=keyring\n"));
     const SecretService missing(SecretService::Kind::Missing);
-    EXPECT_TRUE(listWith(missing).contains("\"Warning: The desktop keyring is not available (Work)\""));
+    EXPECT_TRUE(runWith(missing, {"--list"}).contains("\"Warning: The desktop keyring is not available (Work)\""));
+    EXPECT_TRUE(runWith(missing, {"--check", "--json"}).contains("\"error\": \"The desktop keyring is not available\""));
 
     SecretService locked;
     locked.lock();
-    EXPECT_TRUE(listWith(locked).contains(
+    EXPECT_TRUE(runWith(locked, {"--list"}).contains(
         "\"Warning: The desktop keyring is not available: it is locked or holds no password for this mailbox (Work)\""));
 }
 
