@@ -15,24 +15,15 @@ namespace {
 class SaslDovecotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        tokens = new TokenIntrospectionServer;
-        tokens->addToken("ya29.valid-token", "olga");
-        dovecot = new DovecotServer;
-        dovecot->useTokenIntrospection(tokens->url());
-        dovecot->addUser("anna", "pässword");
-        dovecot->addTokenUser("olga");
-        dovecot->start();
-        for (const char* login : {"anna", "olga"}) dovecot->deliver(login, "Subject: Hi\r\n\r\nHello\r\n");
+        servers = new DovecotWithTokens("pässword");
+        for (const char* login : {"anna", "olga"}) servers->dovecot.deliver(login, "Subject: Hi\r\n\r\nHello\r\n");
     }
-    static void TearDownTestSuite() {
-        delete dovecot;
-        delete tokens;
-    }
+    static void TearDownTestSuite() { delete servers; }
 
     // STAT after signing in, or the failure's message.
     QString countWith(LoginMethod method, const QString& login, const QString& secret, quint16 port, bool ssl) {
         client.resetForNextMailbox();
-        client.setHost(dovecot->host());
+        client.setHost(servers->dovecot.host());
         client.setPort(port);
         client.setUsername(login);
         client.setPassword(secret);
@@ -52,14 +43,12 @@ protected:
         }
     }
 
-    static TokenIntrospectionServer* tokens;
-    static DovecotServer* dovecot;
+    static DovecotWithTokens* servers;
     Pop3Client client;
     TlsTransport tls;
 };
 
-TokenIntrospectionServer* SaslDovecotTest::tokens = nullptr;
-DovecotServer* SaslDovecotTest::dovecot = nullptr;
+DovecotWithTokens* SaslDovecotTest::servers = nullptr;
 
 TEST_F(SaslDovecotTest, EveryMethodSignsInOnLoopbackWithStlsAndWithTls) {
     const std::tuple<LoginMethod, QString, QString> logins[] = {
@@ -76,7 +65,7 @@ TEST_F(SaslDovecotTest, EveryMethodSignsInOnLoopbackWithStlsAndWithTls) {
 }
 
 TEST_F(SaslDovecotTest, RefusalsCarryTheServersWords) {
-    const int asked = tokens->requests();
+    const int asked = servers->tokens.requests();
     const std::tuple<LoginMethod, QString, QString, QString> refusals[] = {
         {LoginMethod::Plain, "anna", "wrong", "Authentication failed.\r\n"},
         {LoginMethod::XOAuth2, "olga", "ya29.expired-token",
@@ -90,7 +79,7 @@ TEST_F(SaslDovecotTest, RefusalsCarryTheServersWords) {
     for (const auto& [method, login, secret, message] : refusals)
         EXPECT_EQ(countWith(method, login, secret, DovecotServer::implicitTlsPort(), true), message)
             << saslMechanismName(method).toStdString() << " " << secret.toStdString();
-    EXPECT_EQ(tokens->requests(), asked + 3) << "each token was checked with the introspection server";
+    EXPECT_EQ(servers->tokens.requests(), asked + 3) << "each token was checked with the introspection server";
 }
 
 // Dovecot without an oauth2 passdb lists only PLAIN in its CAPA SASL line.

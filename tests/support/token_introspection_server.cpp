@@ -91,3 +91,11 @@ QByteArray TokenIntrospectionServer::answer(const QByteArray& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) +
            "\r\n\r\n" + json;
 }
+
+DovecotWithTokens::DovecotWithTokens(const QString& annaPassword) {
+    tokens.addToken(ValidToken, "olga");
+    dovecot.useTokenIntrospection(tokens.url());
+    dovecot.addUser("anna", annaPassword);
+    dovecot.addTokenUser("olga");
+    dovecot.start();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/dovecot_server.h"
+
 #include <QMap>
 #include <QString>
 
@@ -39,4 +41,16 @@ private:
     QMap<QString, QString> users_;  // token -> user
     std::atomic<int> requests_{0};
     std::atomic<bool> stopping_{false};
+};
+
+// Dovecot on loopback where "anna" signs in with a password (USER/PASS, AUTH
+// PLAIN) and "olga" with the OAuth2 token ValidToken (XOAUTH2, OAUTHBEARER),
+// each with an empty Maildir; started.
+struct DovecotWithTokens {
+    static inline const QString ValidToken = QStringLiteral("ya29.valid-token");
+
+    explicit DovecotWithTokens(const QString& annaPassword);
+
+    TokenIntrospectionServer tokens;
+    DovecotServer dovecot;
 };
