@@ -9,19 +9,27 @@
 #include <stdexcept>
 #include <string>
 
-ListeningSocket listenOn(const QString& address, quint16 port, int backlog, const char* who) {
+ListeningSocket bindTo(const QString& address, quint16 port, const char* who) {
     const SocketAddress at = SocketAddress::fromLiteral(address, port).value();
-    ListeningSocket listening;
-    listening.socket = ::socket(at.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    if (listening.socket < 0 || ::bind(listening.socket, at.get(), at.length()) != 0 ||
-        ::listen(listening.socket, backlog) != 0 ||
-        getsockname(listening.socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
-        if (listening.socket >= 0) ::close(listening.socket);
-        throw std::runtime_error(std::string(who) + " cannot listen on " + at.text().toStdString());
+    ListeningSocket bound;
+    bound.socket = ::socket(at.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage name{};
+    socklen_t length = sizeof name;
+    if (bound.socket < 0 || ::bind(bound.socket, at.get(), at.length()) != 0 ||
+        getsockname(bound.socket, reinterpret_cast<sockaddr*>(&name), &length) != 0) {
+        if (bound.socket >= 0) ::close(bound.socket);
+        throw std::runtime_error(std::string(who) + " cannot bind to " + at.text().toStdString());
     }
-    listening.port = SocketAddress(reinterpret_cast<sockaddr*>(&bound), length).port();
+    bound.port = SocketAddress(reinterpret_cast<sockaddr*>(&name), length).port();
+    return bound;
+}
+
+ListeningSocket listenOn(const QString& address, quint16 port, int backlog, const char* who) {
+    const ListeningSocket listening = bindTo(address, port, who);
+    if (::listen(listening.socket, backlog) != 0) {
+        ::close(listening.socket);
+        throw std::runtime_error(std::string(who) + " cannot listen on " + address.toStdString());
+    }
     return listening;
 }
 

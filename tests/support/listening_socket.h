@@ -10,7 +10,9 @@ struct ListeningSocket {
     quint16 port = 0;
 };
 
-// Throws std::runtime_error naming `who` and the address when it cannot listen.
+// A TCP socket bound to `address` and `port` (0: a free one) that does not listen yet.
+// Both throw std::runtime_error naming `who` and the address when they fail.
+ListeningSocket bindTo(const QString& address, quint16 port, const char* who);
 ListeningSocket listenOn(const QString& address, quint16 port, int backlog, const char* who);
 
 // Waits for readability in short steps, so a server's destructor can end its thread; false once `stopping`.

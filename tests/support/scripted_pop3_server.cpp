@@ -90,9 +90,7 @@ void ScriptedPop3Server::run() {
 }
 
 quint16 refusingPort() {
-    quint16 port = 0;
-    const int probe = boundSocket(QStringLiteral("127.0.0.1"), port);
-    if (probe < 0) throw std::runtime_error("no loopback port to refuse connections on");
-    ::close(probe);
-    return port;
+    const ListeningSocket probe = bindTo(QStringLiteral("127.0.0.1"), 0, "refusing port");
+    ::close(probe.socket);
+    return probe.port;
 }
