@@ -16,68 +16,7 @@ work=$(mktemp -d)
 server=
 trap '[ -n "$server" ] && kill "$server"; rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
-import base64, random, sys
-work = sys.argv[1]
-rng = random.Random(20261212)
-
-def attachment_message(name, size):
-    data = rng.randbytes(size)
-    encoded = base64.encodebytes(data).replace(b"\n", b"\r\n")
-    head = (b"From: bench@example.org\r\nSubject: attachment\r\nMIME-Version: 1.0\r\n"
-            b"Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-            b"Content-Type: text/plain; charset=utf-8\r\n\r\nSee the attachment.\r\n--b\r\n"
-            b"Content-Type: application/octet-stream; name=\"data.bin\"\r\n"
-            b"Content-Disposition: attachment; filename=\"data.bin\"\r\n"
-            b"Content-Transfer-Encoding: base64\r\n\r\n")
-    open(f"{work}/{name}", "wb").write(head + encoded + b"--b--\r\n")
-
-def qp_line(text):
-    out, line = [], ""
-    for ch in text:
-        enc = "".join(f"={b:02X}" for b in ch.encode()) if ord(ch) > 126 or ch == "=" else ch
-        if len(line) + len(enc) > 75:
-            out.append(line + "=")
-            line = ""
-        line += enc
-    out.append(line)
-    return "\r\n".join(out)
-
-def qp_message(name, size):
-    words = ["café", "crème", "über", "straße", "naïve", "text", "line", "mail", "a=b", "bench"]
-    body, total = [], 0
-    while total < size:
-        line = qp_line(" ".join(rng.choice(words) for _ in range(rng.randint(5, 30))))
-        body.append(line)
-        total += len(line) + 2
-    head = ("From: bench@example.org\r\nSubject: text\r\nMIME-Version: 1.0\r\n"
-            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-            "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n")
-    open(f"{work}/{name}", "wb").write((head + "\r\n".join(body) + "\r\n--b--\r\n").encode("ascii"))
-
-def text_message(name, size):
-    line = b"Plain text of a very long message, written line after line, nothing else.\r\n"
-    head = b"From: bench@example.org\r\nSubject: long\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
-    open(f"{work}/{name}", "wb").write(head + line * (size // len(line)))
-
-def html_message(name, size):
-    rows, total = [], 0
-    while total < size:
-        row = (f'<tr><td style="padding:4px">{rng.choice(["Caf&eacute;", "Cr&egrave;me", "Tea"])}</td>'
-               f'<td><a href="https://shop.example/item/{total}">Item {total}</a> &nbsp;&euro;{rng.randint(1, 99)}</td></tr>\r\n')
-        rows.append(row)
-        total += len(row)
-    head = ("From: bench@example.org\r\nSubject: html\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-            "<html><head><style>td { color: red; }</style></head><body><table>\r\n")
-    open(f"{work}/{name}", "wb").write((head + "".join(rows) + "</table></body></html>\r\n").encode())
-
-open(f"{work}/tiny.eml", "wb").write(b"From: bench@example.org\r\nSubject: tiny\r\n\r\nHello.\r\n")
-attachment_message("attachment_20mb.eml", 20 * 1024 * 1024)
-attachment_message("attachment_2mb.eml", 2 * 1024 * 1024)
-qp_message("qp_text_5mb.eml", 5 * 1024 * 1024)
-text_message("text_100mb.eml", 100 * 1024 * 1024)
-html_message("html_1mb.eml", 1024 * 1024)
-PY
+python3 "$(dirname "$0")/bench_messages.py" "$work"
 
 # One run: "seconds kilobytes" of wall time (taken here, finer than time's
 # hundredths) and peak resident memory (from /usr/bin/time -v).

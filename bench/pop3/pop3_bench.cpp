@@ -4,6 +4,7 @@
 // from the first byte, and prints the medians beside those of Python's
 // poplib doing the same work against the same server in the same run.
 #include "bench/median_time.h"
+#include "bench/sample_message.h"
 #include "mail/mail_message.h"
 #include "mail/pop3_client.h"
 #include "mail/tls_transport.h"
@@ -28,24 +29,6 @@ struct Mode {
     bool ssl;
 };
 const Mode kModes[] = {{"plain", 110, false}, {"stls", 110, true}, {"implicit", 995, true}};
-
-QByteArray messageText(int number) {
-    return QStringLiteral(
-               "Return-Path: <sender%1@example.org>\r\n"
-               "Received: from mail.example.org by mx.example.net; Tue, 3 Mar 2026 10:%2:00 +0100\r\n"
-               "From: =?UTF-8?Q?J=C3=B6rg_Sender?= <sender%1@example.org>\r\n"
-               "To: Reader <reader@example.net>\r\n"
-               "Subject: Weekly report number %1\r\n"
-               "Date: Tue, 3 Mar 2026 10:%2:00 +0100\r\n"
-               "Message-ID: <%1.bench@example.org>\r\n"
-               "MIME-Version: 1.0\r\n"
-               "Content-Type: text/plain; charset=UTF-8\r\n"
-               "\r\n"
-               "Hello, this is message %1.\r\n")
-        .arg(number)
-        .arg(number % 60, 2, 10, QChar(u'0'))
-        .toUtf8();
-}
 
 class Session {
 public:
@@ -77,8 +60,8 @@ int main(int argc, char** argv) {
     server.addUser("check", "bench");
     server.addUser("list", "bench");
     server.start();
-    for (int i = 0; i < 5; ++i) server.deliver("check", messageText(i));
-    for (int i = 0; i < kListedMessages; ++i) server.deliver("list", messageText(i));
+    for (int i = 0; i < 5; ++i) server.deliver("check", sampleMessage(i));
+    for (int i = 0; i < kListedMessages; ++i) server.deliver("list", sampleMessage(i));
 
     QJsonObject ours;
     for (const Mode& mode : kModes) {
