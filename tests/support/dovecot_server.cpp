@@ -143,7 +143,13 @@ void DovecotServer::start() {
     awaitGreeting(*withoutTls_, noStlsPort());
 }
 
+void DovecotServer::runInNamespace(const QString& netns, const QString& address) {
+    netns_ = netns;
+    host_ = address;
+}
+
 void DovecotServer::claimAddress() {
+    if (!netns_.isEmpty()) return;  // the namespace's address is its own
     if (family_ == Family::IPv6) {
         const QByteArray lockFile = QFile::encodeName(QDir::tempPath() + "/pendrake-dovecot-ipv6.lock");
         addressLock_ = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -194,7 +200,12 @@ void DovecotServer::useCertificate(Certificate kind, const QString& address) {
 void DovecotServer::launch(std::unique_ptr<QProcess>& process, const QString& config) {
     process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start("dovecot", {"-F", "-c", config});
+    const QStringList dovecot{"dovecot", "-F", "-c", config};
+    // `ip netns exec` enters the namespace and becomes Dovecot, so stopping the process stops Dovecot.
+    if (netns_.isEmpty())
+        process->start(dovecot.first(), dovecot.mid(1));
+    else
+        process->start("ip", QStringList{"netns", "exec", netns_} + dovecot);
     if (!process->waitForStarted(5000)) fail("cannot run dovecot: " + process->errorString());
 }
 

@@ -43,6 +43,11 @@ public:
     // Self-signed for "localhost", or issued for an address (an IP SAN) by the test authority.
     enum class Certificate { SelfSigned, FromTestAuthority };
 
+    // Runs the server inside the network namespace `netns` (one of `ip netns`),
+    // listening on `address`, an address of that namespace, instead of on a
+    // loopback address here. Before start().
+    void runInNamespace(const QString& netns, const QString& address);
+
     void start();
     void stop();
 
@@ -88,6 +93,7 @@ private:
     QTemporaryDir dir_;
     Family family_;
     QString host_;
+    QString netns_;
     int addressLock_ = -1;  // held while an IPv6 instance has ::1
     std::unique_ptr<QProcess> withTls_;
     std::unique_ptr<QProcess> withoutTls_;
