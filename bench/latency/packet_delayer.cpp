@@ -4,7 +4,8 @@
 // in the order they came. Only the packets' ids are copied to us (the kernel
 // keeps the packets), and the kernel's queue is bounded: past its length a
 // packet is dropped, as a full link buffer would.
-// SIGINT or SIGTERM lets every held packet pass and ends the program.
+// It prints "ready" once it holds the queue. SIGINT or SIGTERM lets every
+// held packet pass and ends the program.
 //
 // usage: packet_delayer QUEUE DELAY_MS
 #include <arpa/inet.h>  // before the kernel's netfilter header, which would define in_addr again
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     sched_setscheduler(0, SCHED_FIFO, &priority);
     prctl(PR_SET_TIMERSLACK, 1);
     const int fd = nfq_fd(handle);
+    std::printf("ready\n");
+    std::fflush(stdout);
 
     // The signals arrive only inside ppoll, so none is missed between a check and the wait.
     sigset_t blocked, waiting;
