@@ -118,9 +118,15 @@ private:
     std::list<TempDataDir> dataDirs_;
 };
 
+// The interpreter itself: `python3` may be a version manager's shim, whose start would be timed too.
+QString pythonInterpreter() {
+    return QString::fromLocal8Bit(runChecked({"python3", "-c", "import sys; print(sys.executable)"}).output.trimmed());
+}
+
 std::vector<Row> rowsFor(Mailboxes& mailboxes, const QString& pendrake, const QString& poplib, int runs) {
     const QString host = mailboxes.host();
-    const auto python = [&](const QStringList& arguments) { return QStringList{"python3", poplib} + arguments; };
+    const QString interpreter = pythonInterpreter();
+    const auto python = [&](const QStringList& arguments) { return QStringList{interpreter, poplib} + arguments; };
     QStringList checked;
     for (int n = 1; n <= kCheckedMailboxes; ++n) checked << Mailboxes::checkLogin(n);
     const QString window = QString::number(kPipelineWindow);
