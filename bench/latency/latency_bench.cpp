@@ -54,6 +54,12 @@ struct Figures {
     std::optional<double> mpop;
 };
 
+// A folder in memory where there is one: mpop syncs every message it delivers, and the disk is not what is timed.
+QString memoryFolderTemplate() {
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return base + QStringLiteral("/latency_bench-XXXXXX");
+}
+
 // The server, its mailboxes, and the settings each program reads.
 class Mailboxes {
 public:
@@ -114,7 +120,7 @@ private:
     }
 
     DovecotServer server_;
-    QTemporaryDir files_;
+    QTemporaryDir files_{memoryFolderTemplate()};
     std::list<TempDataDir> dataDirs_;
 };
 
