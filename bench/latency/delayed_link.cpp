@@ -1,9 +1,8 @@
 #include "bench/latency/delayed_link.h"
 
 #include "bench/latency/timed_process.h"
+#include "bench/median_time.h"
 #include "mail/socket_address.h"
-
-#include <QElapsedTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,12 +79,10 @@ void DelayedLink::setRoundTrip(double ms) {
 
 double DelayedLink::connectMs(quint16 port) const {
     const SocketAddress address = SocketAddress::fromLiteral(remoteAddress_, port).value();
-    const int socket = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    QElapsedTimer timer;
-    timer.start();
-    const bool connected = ::connect(socket, address.get(), address.length()) == 0;
-    const double ms = timer.nsecsElapsed() / 1e6;
-    ::close(socket);
-    if (!connected) throw std::runtime_error("cannot connect to " + remoteAddress_.toStdString());
-    return ms;
+    return medianMs(5, [&] {
+        const int socket = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected = ::connect(socket, address.get(), address.length()) == 0;
+        ::close(socket);
+        if (!connected) throw std::runtime_error("cannot connect to " + remoteAddress_.toStdString());
+    });
 }

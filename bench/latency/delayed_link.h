@@ -28,7 +28,7 @@ public:
 
     // Adds this round trip to the link; 0 takes the delay away.
     void setRoundTrip(double ms);
-    // The time a TCP connect to the port of remoteAddress() takes now: one round trip.
+    // The median time of a TCP connect to the port of remoteAddress() now: one round trip.
     double connectMs(quint16 port) const;
 
 private:
