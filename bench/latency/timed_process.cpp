@@ -40,7 +40,6 @@ void stopOnSignals() {
 }
 
 ProcessRun runProcess(const QStringList& command, const QString& netns) {
-    if (interrupted) throw std::runtime_error("interrupted");
     QTemporaryFile output, errors;
     if (!output.open() || !errors.open()) throw std::runtime_error("no temporary file for a program's output");
     const int space = netns.isEmpty() ? -1 : ::open(qPrintable("/run/netns/" + netns), O_RDONLY | O_CLOEXEC);
@@ -76,12 +75,13 @@ ProcessRun runProcess(const QStringList& command, const QString& netns) {
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = readAll(output);
     run.errors = readAll(errors);
-    if (interrupted) throw std::runtime_error("interrupted");
     return run;
 }
 
 ProcessRun runChecked(const QStringList& command, const QString& netns) {
+    if (interrupted) throw std::runtime_error("interrupted");
     ProcessRun run = runProcess(command, netns);
+    if (interrupted) throw std::runtime_error("interrupted");
     if (run.exitCode != 0)
         throw std::runtime_error((command.join(u' ') + " failed (" + QString::number(run.exitCode) + "):\n" +
                                   QString::fromLocal8Bit(run.output + run.errors))

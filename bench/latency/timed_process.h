@@ -15,13 +15,14 @@ struct ProcessRun {
 };
 
 // Runs `command`, inside the network namespace `netns` (a name of `ip netns`)
-// when one is given, and waits for it. Throws std::runtime_error when it
-// cannot be started, and once it has ended if SIGINT or SIGTERM came meanwhile.
+// when one is given, and waits for it. Throws std::runtime_error only when it
+// cannot be started, so cleaning up after an interruption can use it.
 ProcessRun runProcess(const QStringList& command, const QString& netns = {});
 
-// Runs `command` and throws std::runtime_error, with what it printed, unless it exits with 0.
+// Runs `command` and throws std::runtime_error, with what it printed, unless
+// it exits with 0; also before and after it when SIGINT or SIGTERM came.
 ProcessRun runChecked(const QStringList& command, const QString& netns = {});
 
 // From now on SIGINT and SIGTERM end the program being run and make
-// runProcess() throw, so that the caller unwinds and cleans up.
+// runChecked() throw, so that the caller unwinds and cleans up.
 void stopOnSignals();
