@@ -257,7 +257,8 @@ int main(int argc, char** argv) {
         "  together; RETR parsed with the email package and the text part printed.\n"
         "mpop: a listing is mpop retrieving every message (pipelined, kept, into a maildir: whole messages,\n"
         "  a short line more than the headers); a check is `mpop --status-only` (STAT, LIST and UIDL), one\n"
-        "  mailbox after the other; it has no reading to compare.\n",
+        "  mailbox after the other; it has no reading to compare. It leaves the certificate unchecked and so\n"
+        "  reads no trust store, which Pendrake and poplib read at every start.\n",
         kPipelineWindow);
     return 0;
 }
