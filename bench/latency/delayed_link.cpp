@@ -14,7 +14,11 @@ namespace {
 // A /30 of 198.18.0.0/15, the range set aside for benchmarks (RFC 2544), chosen by `slot`.
 QString benchAddress(int slot, int host) {
     const quint32 address = (198u << 24 | 18u << 16) + quint32(slot % 32768) * 4 + quint32(host);
-    return QStringLiteral("%1.%2.%3.%4").arg(address >> 24).arg((address >> 16) & 0xFF).arg((address >> 8) & 0xFF).arg(address & 0xFF);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
 }
 
 const QString kInside = QStringLiteral("veth0");
@@ -26,7 +30,8 @@ DelayedLink::DelayedLink(const QString& delayer)
       remoteAddress_(benchAddress(getpid(), 2)), localQueue_(quint16(getpid())) {
     // Names and a queue of this process's own, so a second run or a stale namespace never collides.
     const QString outside = QStringLiteral("pdl%1").arg(getpid());
-    localRule_ = {"INPUT", "-i", outside, "-j", "NFQUEUE", "--queue-num", QString::number(localQueue_), "--queue-bypass"};
+    localRule_ = {"INPUT", "-i", outside, "-j", "NFQUEUE", "--queue-num", QString::number(localQueue_),
+                  "--queue-bypass"};
     runChecked({"ip", "netns", "add", netns_});
     try {
         runChecked({"ip", "link", "add", outside, "type", "veth", "peer", "name", kInside, "netns", netns_});

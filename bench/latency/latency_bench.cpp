@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
             if (row.roundTripMs != roundTrip) {
                 roundTrip = row.roundTripMs;
                 link.setRoundTrip(roundTrip);
-                measured = netns.isEmpty() ? QString::number(link.connectMs(110), 'f', 1) + " ms" : QStringLiteral("lo");
+                measured = netns.isEmpty() ? QString::number(link.connectMs(DovecotServer::plainPort()), 'f', 1) + " ms"
+                                           : QStringLiteral("lo");
             }
             const Figures figures{measure(row, row.pendrake, netns), measure(row, row.poplib, netns),
                                   row.mpop ? std::optional(measure(row, *row.mpop, netns)) : std::nullopt};
@@ -251,7 +252,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf(
-        "\nPendrake: `pendrake --list`, `--check` or `--read` with a data folder of these mailboxes, the whole process.\n"
+        "\nPendrake: `pendrake --list`, `--check` or `--read` with a data folder of these mailboxes,\n"
+        "  the whole process.\n"
         "poplib: bench/latency/poplib_pipelined.py, a whole Python process: LIST n and TOP n 0 sent %d messages\n"
         "  at a time and the headers parsed; a check of every mailbox at once, USER, PASS, STAT and QUIT sent\n"
         "  together; RETR parsed with the email package and the text part printed.\n"
