@@ -12,7 +12,8 @@ QString sizeText(qint64 bytes) {
     return QString::number(roundHalfEven(double(bytes) / 1024.0)) + QStringLiteral(" KB");
 }
 
-QString longTimeFormat(const QLocale& locale) {
+namespace {
+QString timeFormatWithoutZone(const QLocale& locale) {
     const QString format = locale.timeFormat(QLocale::LongFormat);
     // Drop every run of "t" outside quoted literals.
     QString kept;
@@ -25,6 +26,18 @@ QString longTimeFormat(const QLocale& locale) {
     // Brackets that held only the zone, and the blanks it leaves behind.
     kept.remove(QRegularExpression(QStringLiteral(R"(\(\s*\)|\[\s*\])")));
     return kept.simplified();
+}
+}  // namespace
+
+QString longTimeFormat(const QLocale& locale) {
+    // Asked for every row and log line: worked out once per locale and thread.
+    thread_local QLocale cachedLocale(QLocale::C);
+    thread_local QString cachedFormat = timeFormatWithoutZone(cachedLocale);
+    if (locale != cachedLocale) {
+        cachedFormat = timeFormatWithoutZone(locale);
+        cachedLocale = locale;
+    }
+    return cachedFormat;
 }
 
 QString timeText(const QDateTime& dateTime, const QLocale& locale) {
