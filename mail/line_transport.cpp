@@ -14,6 +14,8 @@
 #include <climits>
 #include <csignal>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,16 +36,16 @@ bool pollSocket(int socket, short events, int timeoutMs) {
     return result > 0;
 }
 
-QByteArray as7Bit(const QString& text) {
+}  // namespace
+
+LineTransport::~LineTransport() { closeSocket(); }
+
+QByteArray LineTransport::sevenBit(const QString& text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char* out = bytes.data();
     for (const QChar c : text) *out++ = c.unicode() < 0x80 ? char(c.unicode()) : '?';
     return bytes;
 }
-
-}  // namespace
-
-LineTransport::~LineTransport() { closeSocket(); }
 
 void LineTransport::open() {
     close();  // whatever an earlier connection left open (a detached transport keeps it)
@@ -80,6 +82,11 @@ void LineTransport::connectSocket() {
     HappyEyeballsConnector connector;
     const auto keepAttempts = qScopeGuard([&] { connectAttempts_ = connector.attempts(); });
     socket_ = connector.connect(resolveHost(host, port, deadline, interrupted), deadline, interrupted);
+    // Every command is a small write awaiting its reply: Nagle's wait for the
+    // previous segment's ACK (delayed by the peer) would add a round trip, as
+    // right after the TLS handshake.
+    const int on = 1;
+    setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 LineTransport::Received LineTransport::receive(char* buffer, int size) {
@@ -231,10 +238,17 @@ void LineTransport::capture(QStringList& lines, int maxLines, qsizetype maxBytes
     }
 }
 
-void LineTransport::writeLine(const QString& text) { writeLineBytes(as7Bit(text)); }
+void LineTransport::writeLine(const QString& text) { writeLineBytes(sevenBit(text)); }
 
-void LineTransport::writeLineBytes(const QByteArray& text) {
-    const QByteArray bytes = text + "\r\n";
+void LineTransport::writeLineBytes(const QByteArray& text) { writeBytes(text + "\r\n"); }
+
+void LineTransport::writeLines(const QList<QByteArray>& lines) {
+    QByteArray bytes;
+    for (const QByteArray& line : lines) bytes += line + "\r\n";
+    writeBytes(bytes);
+}
+
+void LineTransport::writeBytes(const QByteArray& bytes) {
     if (socket_ < 0 || closedGracefully_) {
         closeSocket();
         throw ConnectionClosedError();

@@ -60,10 +60,14 @@ public:
     // open or unread bytes remain. Notices a close by the peer.
     bool connected();
 
-    // Writes text plus CR LF in 7-bit ASCII (characters above U+007F become "?").
+    // Text in 7-bit ASCII: characters above U+007F become "?".
+    static QByteArray sevenBit(const QString& text);
+    // Writes text plus CR LF in 7-bit ASCII.
     void writeLine(const QString& text);
     // Writes the bytes as they are, plus CR LF.
     void writeLineBytes(const QByteArray& bytes);
+    // Writes each line as it is, plus CR LF, all in one send.
+    void writeLines(const QList<QByteArray>& lines);
 
     // When a read that starts now must be complete.
     QDeadlineTimer readDeadline() const;
@@ -113,6 +117,7 @@ protected:
 
 private:
     void connectSocket();
+    void writeBytes(const QByteArray& bytes);
     bool readLineBytes(QByteArray& line, ResponseLines::LineMode mode, const QDeadlineTimer& deadline);
     bool waitForData(const QDeadlineTimer& deadline);
     void receiveOnce(bool raiseWhenClosed);
