@@ -86,6 +86,7 @@ void MailboxChecker::countNew(MailboxConnection& connection, const MailboxEntry&
 int MailboxChecker::countLastHour(MailboxConnection& connection, int messageCount) const {
     Pop3Client& client = connection.client;
     int count = 0;
+    client.planCommands(messageCount, [](qint64 i) { return Pop3Client::headerCommand(int(i + 1)); });
     for (qint64 n = 1; n <= messageCount; ++n) {
         try {
             client.retrieveHeader(int(n), connection.message);
@@ -126,6 +127,7 @@ std::optional<int> MailboxChecker::countUnseen(MailboxConnection& connection, co
 QList<MessageSummary> MailboxChecker::summaries(MailboxConnection& connection, const QList<int>& numbers) const {
     Pop3Client& client = connection.client;
     QList<MessageSummary> result;
+    client.planCommands(numbers.size(), [&numbers](qint64 i) { return Pop3Client::headerCommand(numbers[i]); });
     for (const int number : numbers) {
         try {
             client.retrieveHeader(number, connection.message);

@@ -10,12 +10,14 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 const QString kOK = QStringLiteral("+OK");
 const QString kContinue = QStringLiteral("+");
+const QString kPipelining = QStringLiteral("PIPELINING");
 
 // What a server may send before we stop listening. No real server comes near
 // them; a hostile one must not make us hold its replies without end.
@@ -41,6 +43,13 @@ std::optional<UniqueId> parseUniqueIdLine(const QByteArray& line) {
     const int number = fields[0].toInt(&ok);
     if (!ok || number < 1) return std::nullopt;
     return UniqueId{number, QString::fromLatin1(fields[1])};
+}
+
+// Whether a successful reply to `command` goes on in lines up to a ".".
+bool hasMultiLineReply(const QByteArray& command) {
+    const QByteArray verb = command.left(command.indexOf(' ')).toUpper();
+    const bool withArgument = command.contains(' ');
+    return verb == "TOP" || verb == "RETR" || (!withArgument && (verb == "LIST" || verb == "UIDL" || verb == "CAPA"));
 }
 
 // A count or size: a decimal integer from 0 that fits `Integer`, or InvalidReplyError naming the text.
@@ -100,6 +109,8 @@ void Pop3Client::connect() {
     if (connected()) throw AlreadyConnectedError();
     if (TlsTransport* tls = tlsTransport()) tls->setPassThrough(true);
     refusalsInARow_ = 0;
+    plan_ = {};
+    sentAhead_.clear();
     TcpClient::connect();
     try {
         if (tlsMode_ == TlsMode::Implicit) {
@@ -151,10 +162,10 @@ void Pop3Client::startTls() {
 
 void Pop3Client::sendUserAndPass() {
     // Servers expect user names and passwords in UTF-8; the commands themselves are ASCII.
-    for (const QString& command : {QStringLiteral("USER ") + username_, QStringLiteral("PASS ") + password_}) {
-        transport()->writeLineBytes(command.toUtf8());
-        readCommandReply(kOK);
-    }
+    const QByteArray login[] = {(QStringLiteral("USER ") + username_).toUtf8(),
+                                (QStringLiteral("PASS ") + password_).toUtf8()};
+    planCommands(2, [&login](qint64 i) { return login[i]; });
+    for (const QByteArray& command : login) exchange(command, kOK);
 }
 
 void Pop3Client::authenticate() {
@@ -227,9 +238,89 @@ void Pop3Client::quitQuietly() {
 }
 
 QString Pop3Client::sendCommand(const QString& command, const QString& expected) {
+    return exchange(LineTransport::sevenBit(command), expected);
+}
+
+QByteArray Pop3Client::listCommand(int number) { return "LIST " + QByteArray::number(number); }
+
+QByteArray Pop3Client::headerCommand(int number) { return "TOP " + QByteArray::number(number) + " 0"; }
+
+QByteArray Pop3Client::deleteCommand(int number) { return "DELE " + QByteArray::number(number); }
+
+bool Pop3Client::pipelining() const { return capabilities_.contains(kPipelining, Qt::CaseInsensitive); }
+
+void Pop3Client::planCommands(qint64 count, std::function<QByteArray(qint64)> command) {
+    if (!pipelining()) return;
+    abandonPlan();
+    plan_ = {std::move(command), 0, count};
+}
+
+QString Pop3Client::exchange(const QByteArray& command, const QString& expected) {
     if (!transport()) throw NotConnectedError();
-    transport()->writeLine(command);
+    if (skipToPlanned(command)) sendAhead();
+    else abandonPlan();
+    if (!sentAhead_.empty()) {
+        sentAhead_.pop_front();
+    } else {
+        if (!plan_.empty()) ++plan_.next;
+        transport()->writeLineBytes(command);
+    }
     return readCommandReply(expected);
+}
+
+bool Pop3Client::skipToPlanned(const QByteArray& command) {
+    const auto ahead = std::find(sentAhead_.begin(), sentAhead_.end(), command);
+    if (ahead != sentAhead_.end()) {
+        dropSentAhead(size_t(ahead - sentAhead_.begin()));
+        return true;
+    }
+    for (qint64 i = plan_.next; i < plan_.count && i < plan_.next + PipelineWindow; ++i) {
+        if (plan_.command(i) != command) continue;
+        dropSentAhead(sentAhead_.size());
+        plan_.next = i;
+        return true;
+    }
+    return false;
+}
+
+void Pop3Client::sendAhead() {
+    if (plan_.empty() || sentAhead_.size() > PipelineWindow / 2) return;
+    QList<QByteArray> batch;
+    for (qint64 i = plan_.next; i < plan_.count && sentAhead_.size() + batch.size() < PipelineWindow; ++i)
+        batch.append(plan_.command(i));
+    try {
+        transport()->writeLines(batch);
+    } catch (const NetworkError&) {
+        // Nothing sent ahead yet: the command in turn fails as it would alone.
+        if (sentAhead_.empty()) throw;
+        // Lost or stuck, the connection takes no more commands; the replies
+        // already on their way are still read, and the next command sent fails.
+        transport()->closeGracefully();
+        return;
+    }
+    plan_.next += batch.size();
+    sentAhead_.insert(sentAhead_.end(), batch.begin(), batch.end());
+}
+
+void Pop3Client::abandonPlan() {
+    plan_ = {};
+    dropSentAhead(sentAhead_.size());
+}
+
+void Pop3Client::dropSentAhead(size_t count) {
+    try {
+        for (; count > 0; --count, sentAhead_.pop_front()) {
+            readReply();
+            if (lastReply_.status != kOK || !hasMultiLineReply(sentAhead_.front())) continue;
+            if (!ConnectionResponseLines(*transport()).drain(kMaxDrainedBytes)) throw ReplyTooLongError();
+        }
+    } catch (const NetworkError&) {
+        // Out of step with the server for good: the session ends here.
+        plan_ = {};
+        sentAhead_.clear();
+        disconnect(false);
+        throw;
+    }
 }
 
 QString Pop3Client::readCommandReply(const QString& expected) {
@@ -276,7 +367,7 @@ int Pop3Client::messageCount() {
 }
 
 qint64 Pop3Client::messageSize(int number) {
-    sendCommand(QStringLiteral("LIST %1").arg(number), kOK);
+    exchange(listCommand(number), kOK);
     return toCount<qint64>(lastReply_.text.value(0).split(u' ').value(1));
 }
 
@@ -305,7 +396,7 @@ void Pop3Client::readHeaderLines(MailMessage& msg, bool stopAtEmptyLine, bool& e
 
 bool Pop3Client::retrieveHeader(int number, MailMessage& msg) {
     msg.clear();
-    sendCommand(QStringLiteral("TOP %1 0").arg(number), kOK);
+    exchange(headerCommand(number), kOK);
     bool unused = false;
     readHeaderLines(msg, false, unused);
     msg.parseHeaders();
@@ -354,4 +445,4 @@ std::optional<QList<UniqueId>> Pop3Client::uniqueIds(int messageCount) {
     return listing;
 }
 
-bool Pop3Client::deleteMessage(int number) { return sendCommand(QStringLiteral("DELE %1").arg(number)) == kOK; }
+bool Pop3Client::deleteMessage(int number) { return exchange(deleteCommand(number), {}) == kOK; }

@@ -4,8 +4,10 @@
 #include "mail/sasl_login.h"
 #include "mail/tcp_client.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -37,6 +39,13 @@ struct UniqueId {
 // mode) and the certificate pin, then calls connect, the commands, and
 // disconnect. Between mailboxes resetForNextMailbox() forgets whatever the
 // previous one left behind.
+//
+// When the server's CAPA lists PIPELINING (RFC 2449), a caller that knows its
+// next commands announces them with planCommands(); they are then sent ahead,
+// a bounded window at a time, while each reply is still read and judged when
+// its command's turn comes, exactly as in a one-at-a-time exchange. Any other
+// command (QUIT, STAT, UIDL, AUTH, ...) goes one at a time, after the replies
+// of whatever was sent ahead have been read and dropped.
 //
 // Every operation blocks until the server answered or a time-out expired
 // (the network wait hook keeps the user interface alive meanwhile). Failures are
@@ -135,10 +144,45 @@ public:
     // ReplyError when `expected` is given and the status differs.
     QString sendCommand(const QString& command, const QString& expected = {});
 
+    // The commands that messageSize, retrieveHeader and deleteMessage send.
+    static QByteArray listCommand(int number);
+    static QByteArray headerCommand(int number);
+    static QByteArray deleteCommand(int number);
+
+    // Whether the server takes commands ahead of their replies.
+    bool pipelining() const;
+    // Most commands sent ahead of their replies. Topped up half a window at a
+    // time, so each write carries many; their bytes stay far below any socket
+    // buffer, so neither side ever waits on the other's writes.
+    static constexpr int PipelineWindow = 64;
+    // Announces the `count` commands the caller sends next, the i-th (from 0)
+    // being command(i). Without pipelining it changes nothing.
+    void planCommands(qint64 count, std::function<QByteArray(qint64)> command);
+
 protected:
     void notifyPeer() override;
 
 private:
+    // The commands announced and not yet sent ahead.
+    struct CommandPlan {
+        std::function<QByteArray(qint64)> command;
+        qint64 next = 0;
+        qint64 count = 0;
+        bool empty() const { return next >= count; }
+    };
+
+    // Sends `command` (sent ahead already, or now) and reads its reply.
+    QString exchange(const QByteArray& command, const QString& expected);
+    // Skips the planned commands before `command` when it is among the next
+    // window of them (the caller chose not to send them: a refused LIST makes
+    // its TOP pointless); the replies of those sent ahead are read and dropped.
+    // False when `command` is not planned so soon.
+    bool skipToPlanned(const QByteArray& command);
+    void sendAhead();
+    // Forgets the plan; reads and drops the replies of the commands sent ahead.
+    void abandonPlan();
+    // Reads and drops the replies of the first `count` commands sent ahead.
+    void dropSentAhead(size_t count);
     QString readCommandReply(const QString& expected);
     void readReply();
     void readCapabilities();
@@ -162,4 +206,6 @@ private:
     Pop3Reply lastReply_;
     TlsMode tlsMode_ = TlsMode::None;
     int refusalsInARow_ = 0;
+    CommandPlan plan_;
+    std::deque<QByteArray> sentAhead_;  // commands whose replies are still to be read
 };

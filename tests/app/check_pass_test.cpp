@@ -1,5 +1,5 @@
 #include "app/check_pass.h"
-#include "support/scripted_pop3_server.h"
+#include "support/scripted_mailbox.h"
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
 
@@ -287,6 +287,26 @@ TEST_F(CheckPassTest, ListsAreForgottenWhenNoLongerCounted) {
     writeOptions("NewMessages=1\n");
     run(CheckKind::Manual);
     EXPECT_EQ(data.read("Seen.ini"), "");
+}
+
+// The headers of the new-messages count travel pipelined when the server
+// takes it: the count, a refused header among them, is the same.
+TEST_F(CheckPassTest, NewMessagesCountTheSameWithAndWithoutPipelining) {
+    writeOptions("NewMessages=1\n");
+    ScriptedMailbox mailbox;
+    for (const int minutes : {5, 90, 30, 59, 61, 2}) mailbox.dates << clock.current.addSecs(-60 * minutes);
+    mailbox.replies["TOP 4 0"] = "-ERR busy\r\n";
+    for (const bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelined" : "one at a time");
+        mailbox.pipelining = pipelining;
+        Server server(mailbox.script());
+        writeMailboxes(scriptedMailbox("Home", server));
+        const auto balloon = run(CheckKind::Manual);
+        ASSERT_TRUE(balloon.has_value());
+        EXPECT_EQ(balloon->text, "Home: 3 message(s)");
+        EXPECT_EQ(server.receivedWhenDone().mid(3), QStringList({"STAT", "TOP 1 0", "TOP 2 0", "TOP 3 0", "TOP 4 0",
+                                                                 "TOP 5 0", "TOP 6 0", "QUIT"}));
+    }
 }
 
 TEST_F(CheckPassTest, SoundPlaysOnlyAnExistingWaveFileWhenSoundIsOn) {

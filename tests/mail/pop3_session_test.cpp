@@ -18,6 +18,7 @@ const Server::Step kGreeting = Server::send("+OK ready\r\n");
 const Server::Step kCapaPlain = Server::reply("+OK\r\nUSER\r\n.\r\n");
 const Server::Step kCapaStls = Server::reply("+OK\r\nstls\r\n.\r\n");
 const Server::Step kOk = Server::reply("+OK\r\n");
+const Server::Step kCapaPipelining = Server::reply("+OK\r\nUSER\r\nPIPELINING\r\n.\r\n");
 
 // A client pointed at a scripted server, with short time-outs.
 class Pop3SessionTest : public ::testing::Test {
@@ -251,6 +252,36 @@ TEST_F(Pop3SessionTest, UniqueIdListingsAreBounded) {
     EXPECT_FALSE(client.connected());
 }
 
+// A server that takes every command and answers none gets one window of them, no more.
+TEST_F(Pop3SessionTest, CommandsSentAheadStayWithinTheWindow) {
+    Server server({kGreeting, kCapaPipelining, kOk, kOk, Server::replyAfter(1 << 20, {})});
+    connectTo(server);
+    client.planCommands(1000, [](qint64 i) { return Pop3Client::headerCommand(int(i + 1)); });
+    MailMessage msg;
+    EXPECT_THROW(client.retrieveHeader(1, msg), ReadTimeoutError);
+    client.disconnect(false);
+    QStringList expected{"CAPA", "USER anna", "PASS secret"};
+    for (int n = 1; n <= Pop3Client::PipelineWindow; ++n) expected << QStringLiteral("TOP %1 0").arg(n);
+    EXPECT_EQ(server.receivedWhenDone(), expected);
+}
+
+// Replies to commands sent ahead and then not wanted (a refused one, a whole
+// header) are read and dropped before the next command's own reply.
+TEST_F(Pop3SessionTest, RepliesSentAheadAndNotWantedAreDropped) {
+    const QByteArray header = "+OK\r\nSubject: two\r\n\r\n.\r\n";
+    Server server({kGreeting, kCapaPipelining, kOk, kOk, Server::reply(header), Server::reply("-ERR gone\r\n"),
+                   Server::reply(header), Server::reply(header), Server::reply("+OK 4 400\r\n"), kOk});
+    connectTo(server);
+    client.planCommands(4, [](qint64 i) { return Pop3Client::headerCommand(int(i + 1)); });
+    MailMessage msg;
+    client.retrieveHeader(1, msg);
+    client.retrieveHeader(3, msg);  // TOP 2 0 skipped
+    EXPECT_EQ(client.messageSize(4), 400);  // TOP 4 0 abandoned
+    client.disconnect();
+    EXPECT_EQ(server.receivedWhenDone(), QStringList({"CAPA", "USER anna", "PASS secret", "TOP 1 0", "TOP 2 0",
+                                                      "TOP 3 0", "TOP 4 0", "LIST 4", "QUIT"}));
+}
+
 TEST_F(Pop3SessionTest, TopHeaderLines) {
     auto server = loggedIn({Server::reply("+OK\r\nSubject: caf\xE9\r\n\r\n..Dotted: yes\r\n\r\n.\r\n"), kOk});
     MailMessage msg;
@@ -316,7 +347,7 @@ TEST_F(Pop3SessionTest, StlsNegotiationFailures) {
     const QList<Server::Step> scripts[] = {
         {kGreeting, kCapaStls, Server::reply("+OK begin TLS\r\n+OK injected\r\n")},
         {kGreeting, kCapaStls, Server::reply("+OK begin TLS\r\n"), Server::send("+OK plain text\r\n", 50)},
-        {kGreeting, kCapaStls, Server::Step{true, 0, "+OK begin TLS\r\n", true}},
+        {kGreeting, kCapaStls, Server::Step{1, 0, "+OK begin TLS\r\n", true, false, {}}},
     };
     for (const auto& script : scripts) {
         Server server(script);

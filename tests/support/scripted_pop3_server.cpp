@@ -75,11 +75,13 @@ void ScriptedPop3Server::run() {
     bool open = true;
     for (const Step& step : script_) {
         do {
-            if (step.readLine && !readLine(client)) open = false;
+            for (int line = 0; line < step.readLines && open; ++line) open = readLine(client);
             if (open && step.delayMs > 0) usleep(step.delayMs * 1000);
-            if (open && !step.bytes.isEmpty() && !sendAll(client, step.bytes)) open = false;
+            const QByteArray bytes = step.answer && open ? step.answer(received().last()) : step.bytes;
+            if (step.answer && bytes.isEmpty()) break;
+            if (open && !bytes.isEmpty() && !sendAll(client, bytes)) open = false;
         } while (step.endless && open);
-        if (step.close || !open) {
+        if (step.close || !open || step.answer) {
             open = false;
             break;
         }

@@ -8,9 +8,8 @@
 #include <QTimer>
 
 #include "mail/network_wait_hook.h"
-#include "support/pinned_time_zone.h"
 #include "support/scripted_pop3_server.h"
-#include "support/temp_data_dir.h"
+#include "ui/reader_fixture.h"
 #include "ui/reader/listing_pass.h"
 #include "ui/reader/reading_pass.h"
 
@@ -23,27 +22,7 @@ const Server::Step kOk = Server::reply("+OK\r\n");
 const QList<Server::Step> kLogin{Server::send("+OK ready\r\n"), Server::reply("-ERR no CAPA\r\n"), kOk, kOk};
 const QStringList kLoginCommands{"CAPA", "USER anna", "PASS secret"};
 
-// A reader whose one mailbox, Home, is the scripted server.
-class ReaderProtocolTest : public ::testing::Test {
-protected:
-    void pointAt(const Server& server) {
-        IniFile& mailboxes = settings.mailboxes();
-        mailboxes.writeString("Home", MailboxKeys::PopServer, "127.0.0.1");
-        mailboxes.writeInteger("Home", MailboxKeys::Port, server.port());
-        mailboxes.writeString("Home", MailboxKeys::Login, "anna");
-        mailboxes.writeString("Home", MailboxKeys::Password, "secret");
-    }
-
-    PinnedTimeZone utc{"UTC0"};
-    TempDataDir dir;
-    SettingsStore settings{dir.path(), dir.path()};
-    const LanguageCatalogue catalogue;
-    const QDateTime now{QDate(2026, 3, 14), QTime(9, 0)};
-    ReaderState state;
-    QStringList log;
-    ReaderContext context{
-        settings, catalogue, [this] { return now; }, state, [this](const QString& line) { log << line; }, {}};
-};
+using ReaderProtocolTest = ReaderFixture;
 
 // Counting unseen mail is the check's business: the reader then lists every message.
 TEST_F(ReaderProtocolTest, OnlyNewRuleStopsTheMailboxAtTheFirstMessageMoreThanAnHourAway) {
@@ -77,7 +56,7 @@ TEST_F(ReaderProtocolTest, OnlyNewRuleStopsTheMailboxAtTheFirstMessageMoreThanAn
         script << kOk;
         expectedCommands << "QUIT";
         Server server(script);
-        pointAt(server);
+        pointAt(server.port());
         ListingPass pass(context);
         QList<int> listed;
         pass.rowListed = [&](const ReaderRow& row) { listed << row.number; };
@@ -92,7 +71,7 @@ TEST_F(ReaderProtocolTest, OnlyNewRuleStopsTheMailboxAtTheFirstMessageMoreThanAn
 
 TEST_F(ReaderProtocolTest, RefusedStatClosesTheSessionBeforeTheNextMailbox) {
     Server server(kLogin + QList{Server::reply("-ERR mailbox locked\r\n"), kOk});
-    pointAt(server);
+    pointAt(server.port());
     ListingPass(context).run();
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT", "QUIT"}));
     EXPECT_EQ(log,
@@ -103,7 +82,7 @@ TEST_F(ReaderProtocolTest, RefusedStatClosesTheSessionBeforeTheNextMailbox) {
 // session ends with QUIT and nothing is added to the totals.
 TEST_F(ReaderProtocolTest, InvalidStatCountIsReportedAndTheSessionEndsWithQuit) {
     Server server(kLogin + QList{Server::reply("+OK -3 100\r\n"), kOk});
-    pointAt(server);
+    pointAt(server.port());
     const ListingTotals totals = ListingPass(context).run();
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"STAT", "QUIT"}));
     EXPECT_EQ(log, QStringList({"09:00:00 Home: Connected", "Warning: Invalid reply: '-3' is not a valid integer value (Home)",
@@ -115,7 +94,7 @@ TEST_F(ReaderProtocolTest, InvalidStatCountIsReportedAndTheSessionEndsWithQuit) 
 // A huge mailbox whose server refuses every LIST costs 20 commands, not one per message.
 TEST_F(ReaderProtocolTest, TwentyRefusalsInARowEndTheMailboxWithAWarning) {
     Server server(kLogin + QList{Server::reply("+OK 2147483647 0\r\n"), Server::endlessly("-ERR no\r\n")});
-    pointAt(server);
+    pointAt(server.port());
     const ListingTotals totals = ListingPass(context).run();
     QStringList expectedCommands = kLoginCommands + QStringList{"STAT"};
     QStringList expectedLog{"09:00:00 Home: Connected", "09:00:00 Home: Check for new messages"};
@@ -130,7 +109,7 @@ TEST_F(ReaderProtocolTest, TwentyRefusalsInARowEndTheMailboxWithAWarning) {
 
 TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
     Server server(kLogin + QList{Server::reply("-ERR no such message\r\n"), kOk});
-    pointAt(server);
+    pointAt(server.port());
     const ReadingResult read = ReadingPass(context).run(ReaderRow{7, "Home", {}, {}, {}, {}, {}, "<7@x>", 0, {}});
     EXPECT_EQ(server.receivedWhenDone(), kLoginCommands + QStringList({"RETR 7", "QUIT"}));
     EXPECT_EQ(log, QStringList({"Warning: no such message (Home)"}));
@@ -142,8 +121,8 @@ TEST_F(ReaderProtocolTest, RefusedRetrIsReportedAndShowsNothing) {
 // fails at once and the session ends without QUIT.
 TEST_F(ReaderProtocolTest, CancelWhileWaitingEndsTheSessionAtOnce) {
     const NetworkWaitHook waitHook([] { QCoreApplication::processEvents(); });
-    Server server(kLogin + QList{Server::Step{true, 2500, "+OK 1 9\r\n", false}});
-    pointAt(server);
+    Server server(kLogin + QList{Server::Step{1, 2500, "+OK 1 9\r\n", false, false, {}}});
+    pointAt(server.port());
     ListingPass pass(context);
     QTimer::singleShot(300, [&] {
         state.reading = false;

@@ -126,7 +126,7 @@ TEST_F(ReaderWindowTest, NothingNewStartsWhileACancelledPassStillEnds) {
         ini.writeString("Home", MailboxKeys::Login, "anna");
         ini.writeString("Home", MailboxKeys::Password, "secret");
     };
-    const auto slowReply = [](const QByteArray& bytes) { return Server::Step{true, 1000, bytes, false}; };
+    const auto slowReply = [](const QByteArray& bytes) { return Server::Step{1, 1000, bytes, false, false, {}}; };
 
     Server listing(login + QList{Server::reply("+OK 1 9\r\n"), Server::reply("+OK 1 9\r\n"),
                    Server::reply("+OK\r\n" + header + ".\r\n"), Server::reply("+OK\r\n")});

@@ -4,6 +4,8 @@
 
 #include "ui/reader/reader_pass.h"
 
+class Pop3Client;
+
 // What a delete pass achieved: which rows' messages the servers removed.
 struct DeleteOutcome {
     QList<bool> removed;  // parallel to the rows
@@ -28,8 +30,12 @@ public:
 private:
     void deleteRows(MailboxConnection& connection, const QList<ReaderRow>& rows, const CheckedRow& checked,
                     DeleteOutcome& outcome);
-    // Ends the session and records its marked rows as removed when the QUIT was accepted.
-    void endSession(MailboxConnection& connection, QList<int>& marked, DeleteOutcome& outcome);
+    // Announces the Message-ID checks of the session that starts at row `first`.
+    void planChecks(Pop3Client& client, const QList<ReaderRow>& rows, const CheckedRow& checked, qsizetype first);
+    // Sends DELE for the matching rows, ends the session and records the rows
+    // whose DELE was accepted as removed when the QUIT was accepted.
+    void endSession(MailboxConnection& connection, const QString& mailbox, const QList<ReaderRow>& rows,
+                    QList<int>& matching, DeleteOutcome& outcome);
 };
 
 // The rows that remain after a delete, numbered as the servers number their

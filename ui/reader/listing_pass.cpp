@@ -70,7 +70,12 @@ void ListingPass::listMailbox(MailboxConnection& connection, const QString& name
     if (!state_.reading || state_.error) return;
 
     logEvent(name, QStringLiteral("Check for new messages"));
+    lastHourOnly_ = context_.settings.newMessagesRule() == NewMessagesRule::LastHour;
     totals.messages += count;
+    client.planCommands(2 * qint64(count), [](qint64 i) {
+        const int number = int(i / 2 + 1);
+        return i % 2 == 0 ? Pop3Client::listCommand(number) : Pop3Client::headerCommand(number);
+    });
     for (qint64 number = 1; number <= count; ++number) {
         processMessages();
         if (!state_.reading || !listMessage(connection, name, int(number), totals)) break;
@@ -100,7 +105,7 @@ bool ListingPass::listMessage(MailboxConnection& connection, const QString& name
 
 bool ListingPass::tooFarFromNow(const QDateTime& date) const {
     // Unseen mail is the check's business; the reader lists every message then.
-    if (context_.settings.newMessagesRule() != NewMessagesRule::LastHour) return false;
+    if (!lastHourOnly_) return false;
     return wholeMinutesBetween(date, context_.now()) > NewMessageMinutes;
 }
 

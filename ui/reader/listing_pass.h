@@ -33,6 +33,8 @@ private:
     bool tooFarFromNow(const QDateTime& date) const;
     ReaderRow rowFor(MailboxConnection& connection, const QString& name, int number, qint64 size) const;
     void closeMailbox(MailboxConnection& connection, const QString& name);
+
+    bool lastHourOnly_ = false;  // the only-new rule, read once per mailbox rather than per message
 };
 
 // Whether a server name must hold a "." and no "@", as the reader asks; the check takes any name.
