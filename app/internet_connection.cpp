@@ -21,11 +21,12 @@ bool hasNetworkInterface() {
 bool PlatformInternetConnection::connected() {
     // A monitor that sees no default route says "disconnected" although the
     // LAN answers: its word counts only when no interface could reach a server.
-    // Without a monitor the interfaces decide alone.
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability) &&
-        QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected)
-        return true;
-    return hasNetworkInterface();
+    // So the interfaces are asked first; the monitor, which costs a D-Bus
+    // connection and its thread, only when none is up. Without a monitor the
+    // interfaces decide alone.
+    if (hasNetworkInterface()) return true;
+    return QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability) &&
+           QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
 bool isLoopbackHost(const QString& server) {
