@@ -5,7 +5,17 @@
 
 #include <QFileInfo>
 
+#include "credentials/mailbox_secrets.h"
+#include "mail/mail_error.h"
+#include "mail/network_wait_hook.h"
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 // Clears the busy flag however the pass ends.
@@ -56,25 +66,14 @@ std::optional<Balloon> CheckPass::run(CheckState& state, CheckKind kind) {
     const MailboxChecker checker({rule, online, remembersSeen}, seen, catalogue_, clock_);
     report_ = CheckReport{now, {}};
     {
-        MailboxConnection connection(settings_, catalogue_);
-        connection.client.setSessionTimeout(mailboxTimeLimitMs);
         BusyWhileAlive busy(state.busy);
         if (started) started();
-        const QStringList mailboxes = state.mailboxList;
-        for (const QString& name : mailboxes) {
-            if (processMessages) processMessages();
-            // Quit and the uninstall message clear the flag: skip what is left.
-            if (!state.busy || name.isEmpty()) continue;
-            const MailboxEntry mailbox = settings_.mailbox(name, MailboxKeys::PortDefaultForCheck);
-            report_.mailboxes.append(checker.check(connection, mailbox));
-            // Whatever this mailbox left behind (an open connection, a TLS mode),
-            // the next one is contacted as if it were the first of the pass.
-            try {
-                connection.client.resetForNextMailbox();
-            } catch (const std::exception&) {
-                // Closing cannot fail in a way the next mailbox would notice.
-            }
-        }
+        // Read here, on this thread, before any session starts.
+        QList<MailboxEntry> mailboxes;
+        for (const QString& name : state.mailboxList)
+            if (!name.isEmpty()) mailboxes.append(settings_.mailbox(name, MailboxKeys::PortDefaultForCheck));
+        for (std::optional<MailboxCheck>& check : checkSideBySide(mailboxes, checker, state))
+            if (check) report_.mailboxes.append(std::move(*check));
     }
     if (report_.total() == 0 && kind == CheckKind::Scheduled) return std::nullopt;
     return Balloon{balloonText(report_.mailboxes, catalogue_), soundToPlay()};
@@ -87,6 +86,91 @@ void CheckPass::forgetStaleSeenLists(SeenIdStore& seen, NewMessagesRule rule, co
         // Each mailbox's own list is replaced when it is checked; a stale one only lingers.
         qWarning("%s", error.what());
     }
+}
+
+namespace {
+// A session's request for its mailbox's password, served on the pass's own
+// thread, where the keyring (D-Bus) and the password commands are asked.
+struct SecretRequest {
+    const MailboxEntry& mailbox;
+    QString secret;
+    std::exception_ptr failure;
+    bool answered = false;
+};
+}  // namespace
+
+QList<std::optional<MailboxCheck>> CheckPass::checkSideBySide(const QList<MailboxEntry>& mailboxes,
+                                                             const MailboxChecker& checker, const CheckState& state) {
+    QList<std::optional<MailboxCheck>> checks(mailboxes.size());
+    std::atomic<bool> stop = false;
+    std::atomic<qsizetype> next = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<SecretRequest*> secretRequests;
+    qsizetype running = std::min<qsizetype>(MaxSideBySide, mailboxes.size());
+    const auto work = [&] {
+        MailboxConnection connection(settings_, catalogue_);
+        connection.client.setSessionTimeout(mailboxTimeLimitMs);
+        connection.client.setStopFlag(&stop);
+        connection.secretSource = [&](const MailboxEntry& mailbox) {
+            SecretRequest request{mailbox, {}, {}};
+            std::unique_lock lock(mutex);
+            secretRequests.push_back(&request);
+            changed.notify_all();
+            changed.wait(lock, [&] { return request.answered; });
+            if (request.failure) std::rethrow_exception(request.failure);
+            return request.secret;
+        };
+        for (qsizetype i; !stop && (i = next++) < mailboxes.size();) {
+            MailboxCheck check = checker.check(connection, mailboxes[i]);
+            // Whatever this mailbox left behind (an open connection, a TLS mode),
+            // the next one is contacted as if it were the first.
+            try {
+                connection.client.resetForNextMailbox();
+            } catch (const std::exception&) {
+                // Closing cannot fail in a way the next mailbox would notice.
+            }
+            const std::lock_guard lock(mutex);
+            checks[i] = std::move(check);
+        }
+        const std::lock_guard lock(mutex);
+        --running;
+        changed.notify_all();
+    };
+    MailboxSecrets secrets(catalogue_);
+    const auto answer = [&](SecretRequest& request) {
+        try {
+            if (stop) throw ConnectionClosedError();
+            request.secret = secrets.secretFor(request.mailbox);
+        } catch (...) {
+            request.failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (qsizetype i = 0; i < running; ++i) workers.emplace_back(work);
+    for (;;) {
+        SecretRequest* request = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::milliseconds(20),
+                             [&] { return running == 0 || !secretRequests.empty(); });
+            if (running == 0) break;
+            if (!secretRequests.empty()) request = secretRequests.front();
+        }
+        if (request) {
+            answer(*request);
+            const std::lock_guard lock(mutex);
+            secretRequests.pop_front();
+            request->answered = true;
+            changed.notify_all();
+        }
+        if (processMessages) processMessages();
+        // Quit and the uninstall message clear the flag: every session ends at once, nothing more starts.
+        const NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
+        if (!state.busy || (waitHook && waitHook->waitsCancelled())) stop = true;
+    }
+    for (std::thread& worker : workers) worker.join();
+    return checks;
 }
 
 QString CheckPass::soundToPlay() const {

@@ -44,7 +44,8 @@ struct Balloon {
     QString soundFile;  // the WAV file to play with it; empty for none
 };
 
-// One check of every mailbox: counts the messages waiting on each server and
+// One check of every mailbox: counts the messages waiting on each server (a
+// few servers at a time, each on its own connection) and
 // builds the balloon's lines. The tray runs it on its timer and from its menu,
 // the command line runs it once; both show what it returns.
 class CheckPass {
@@ -53,7 +54,8 @@ public:
     CheckPass(SettingsStore& settings, const LanguageCatalogue& catalogue, const Clock& clock,
               InternetConnection& internet);
 
-    // Runs before each mailbox, so the windows stay alive and a Quit can stop the pass.
+    // Runs again and again while the servers are asked, so the windows stay
+    // alive and a Quit can stop the pass.
     std::function<void()> processMessages;
     // Runs once the pass has passed its schedule and connection tests and starts on the servers.
     std::function<void()> started;
@@ -70,7 +72,15 @@ public:
     // The balloon to show, or none: the pass did not run, or a scheduled pass counted nothing.
     std::optional<Balloon> run(CheckState& state, CheckKind kind);
 
+    // Mailboxes asked at the same time, each on a connection and thread of its own.
+    static constexpr int MaxSideBySide = 8;
+
 private:
+    // Checks the mailboxes, up to MaxSideBySide at a time, while this thread
+    // keeps processing messages; the checks come in the mailboxes' order, none
+    // for those a Quit left unchecked.
+    QList<std::optional<MailboxCheck>> checkSideBySide(const QList<MailboxEntry>& mailboxes,
+                                                       const MailboxChecker& checker, const CheckState& state);
     // The sound that goes with a balloon: the options' file when sound is on,
     // the file exists and its extension is ".wav" in any letter case.
     QString soundToPlay() const;

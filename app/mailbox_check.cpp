@@ -105,7 +105,10 @@ std::optional<int> MailboxChecker::countUnseen(MailboxConnection& connection, co
     const std::optional<QList<UniqueId>> listing = connection.client.uniqueIds(*check.messages);
     if (!listing) return std::nullopt;
     // Without an earlier list everything present is the baseline: nothing is new yet.
-    const std::optional<QSet<QString>> seen = seen_.ids(mailbox);
+    const std::optional<QSet<QString>> seen = [&] {
+        const std::lock_guard lock(seenAccess_);
+        return seen_.ids(mailbox);
+    }();
     QStringList ids;
     QList<int> unseen;
     for (const UniqueId& message : *listing) {
@@ -115,6 +118,7 @@ std::optional<int> MailboxChecker::countUnseen(MailboxConnection& connection, co
     check.unseen = summaries(connection, unseen.mid(std::max<qsizetype>(0, unseen.size() - MaxSummaries)));
     if (rules_.remembersSeen) {
         try {
+            const std::lock_guard lock(seenAccess_);
             seen_.replace(mailbox, ids);
         } catch (const IniFileError& error) {
             // Counted all the same; the next check will announce these messages again.

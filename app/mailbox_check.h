@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <mutex>
 #include <optional>
 
 // What the balloon says of a mailbox: its count, "Connection error", or nothing.
@@ -60,6 +61,7 @@ private:
 
     Rules rules_;
     SeenIdStore& seen_;
+    mutable std::mutex seenAccess_;  // mailboxes are checked side by side, the lists live in one file
     const LanguageCatalogue& catalogue_;
     const Clock& clock_;
 };

@@ -72,13 +72,14 @@ void LineTransport::closeSocket() {
 
 void LineTransport::connectSocket() {
     ignoreBrokenPipes();
-    if (NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread(); waitHook && waitHook->waitsCancelled())
+    if (NetworkWaitHook* waitHook = NetworkWaitHook::forCurrentThread();
+        (waitHook && waitHook->waitsCancelled()) || stopped())
         throw ConnectionClosedError();
     // The connect time-out bounds the lookup and the connection attempts together.
     const QDeadlineTimer deadline = std::min(
         connectTimeout > 0 ? QDeadlineTimer(connectTimeout) : QDeadlineTimer(QDeadlineTimer::Forever), sessionDeadline_);
     // A handler that runs meanwhile ends the connect as it ends a read: by closing the connection.
-    const auto interrupted = [this] { return closedGracefully_ || !opened_; };
+    const auto interrupted = [this] { return closedGracefully_ || !opened_ || stopped(); };
     HappyEyeballsConnector connector;
     const auto keepAttempts = qScopeGuard([&] { connectAttempts_ = connector.attempts(); });
     socket_ = connector.connect(resolveHost(host, port, deadline, interrupted), deadline, interrupted);
@@ -135,7 +136,7 @@ void LineTransport::receiveOnce(bool raiseWhenClosed) {
 
 bool LineTransport::waitForSocket(short events, const QDeadlineTimer& deadline, int maxSliceMs) {
     pollfd entry{socket_, events, 0};
-    const auto interrupted = [this] { return socket_ < 0 || closedGracefully_; };
+    const auto interrupted = [this] { return socket_ < 0 || closedGracefully_ || stopped(); };
     switch (waitWithHook({&entry, 1}, std::min(deadline, sessionDeadline_), maxSliceMs, interrupted)) {
     case WaitOutcome::Ready:
         return true;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // The plain transport: owns the socket and the input buffer and does all
 // reading and writing. Reads take from the input buffer first and receive
 // more only when needed. A line must be complete within readTimeout, however
@@ -30,6 +32,9 @@ public:
     // From open() to the end of the session; when it runs out the connection is
     // closed and the waiting operation fails with SessionTimeoutError. 0: no limit.
     int sessionTimeout = 0;
+
+    // Set from another thread to end this connection's waits, like closeGracefully() on its own thread.
+    const std::atomic<bool>* stopRequested = nullptr;
 
     int receiveBufferSize = 32768;  // most bytes taken from the socket per receive
     int maxLineLength = 16384;       // most bytes before the LF of one line
@@ -128,6 +133,7 @@ private:
     bool opened_ = false;
     bool closedGracefully_ = false;
     bool readTimedOut_ = false;
+    bool stopped() const { return stopRequested && stopRequested->load(); }
     std::vector<ConnectAttempt> connectAttempts_;
     QDeadlineTimer sessionDeadline_{QDeadlineTimer::Forever};
     QByteArray inputBuffer_;

@@ -9,7 +9,9 @@
 
 namespace {
 NetworkWaitHook* registered = nullptr;
-}
+// How soon a wait on another thread notices that it is to end.
+constexpr int kInterruptCheckMs = 50;
+}  // namespace
 
 NetworkWaitHook::NetworkWaitHook(ProcessMessagesHook processMessages)
     : processMessages_(std::move(processMessages)), thread_(std::this_thread::get_id()) {
@@ -40,9 +42,11 @@ WaitOutcome waitWithHook(std::span<pollfd> entries, const QDeadlineTimer& deadli
         // Whole milliseconds only: a sliver left by a slice that just ended is no new slice.
         const qint64 remaining = deadline.isForever() ? -1 : deadline.remainingTimeNSecs() / 1000000;
         if (remaining == 0) return WaitOutcome::TimedOut;
-        const qint64 slice = !waitHook      ? remaining
-                             : remaining < 0 ? std::min(maxSliceMs, waitHook->idleSliceMs)
-                                             : std::min<qint64>({maxSliceMs, waitHook->idleSliceMs, remaining});
+        // Off the hook's thread a wait that can be interrupted looks up now and then.
+        const int longest = waitHook ? std::min(maxSliceMs, waitHook->idleSliceMs)
+                            : interrupted ? std::min(maxSliceMs, kInterruptCheckMs)
+                                          : INT_MAX;
+        const qint64 slice = remaining < 0 ? longest : std::min<qint64>(longest, remaining);
         int ready;
         do ready = poll(entries.data(), entries.size(), int(std::min<qint64>(slice, INT_MAX)));
         while (ready < 0 && errno == EINTR);

@@ -50,7 +50,8 @@ enum class WaitOutcome { Ready, TimedOut, Interrupted };
 // Every wait of the connection layer: polls `entries` until one is ready or
 // `deadline` passes. On the hook's thread it waits in slices of at most
 // `maxSliceMs` and the hook's idle slice, and runs the hook after each slice
-// (an idle moment when nothing became ready); elsewhere in one piece. The wait
+// (an idle moment when nothing became ready); elsewhere in one piece, or in
+// slices of 50 ms when `interrupted` can end it from another thread. The wait
 // is Interrupted, before any slice and after the one that ended it, once the
 // hook's waits are cancelled or `interrupted` says so.
 WaitOutcome waitWithHook(std::span<pollfd> entries, const QDeadlineTimer& deadline, int maxSliceMs,

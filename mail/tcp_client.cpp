@@ -67,7 +67,13 @@ void TcpClient::setSessionTimeout(int milliseconds) {
     if (transport()) transport()->sessionTimeout = milliseconds;
 }
 
+void TcpClient::setStopFlag(const std::atomic<bool>* flag) {
+    stopFlag_ = flag;
+    if (transport()) transport()->stopRequested = flag;
+}
+
 void TcpClient::initTransport(LineTransport& transport) {
+    transport.stopRequested = stopFlag_;
     transport.host = host_;
     transport.port = port_;
     transport.connectTimeout = connectTimeout_;

@@ -60,6 +60,8 @@ public:
     void setReadTimeout(int milliseconds);
     // The longest a connection may last, from connect on; 0: no limit.
     void setSessionTimeout(int milliseconds);
+    // A flag another thread sets to end this client's connections at once (see LineTransport).
+    void setStopFlag(const std::atomic<bool>* flag);
 
     // Opens the connection: AlreadyConnectedError ("Already connected.") while
     // connected, HostRequiredError / PortRequiredError for an empty host or port 0,
@@ -76,4 +78,5 @@ private:
     int connectTimeout_ = 0;
     int readTimeout_ = 0;
     int sessionTimeout_ = 0;
+    const std::atomic<bool>* stopFlag_ = nullptr;
 };

@@ -123,20 +123,36 @@ TEST_F(CheckPassTest, WithoutAConnectionLoopbackServersAreStillAsked) {
     EXPECT_EQ(balloon->text, "Here: Connection error\rNamed: Connection error\rIPv6: Connection error");
 }
 
-TEST_F(CheckPassTest, AClearedBusyFlagSkipsTheRemainingMailboxes) {
-    writeMailboxes(refusedMailbox("First") + refusedMailbox("Second") + refusedMailbox("Third"));
-    int mailboxesStarted = 0;
+// Mailboxes are asked side by side, eight at a time: here the first eight
+// all wait for their STAT at once. Quit (the busy flag cleared) then ends
+// every session and starts no other; the report keeps the configured order.
+TEST_F(CheckPassTest, MailboxesAreAskedSideBySideAndAClearedBusyFlagEndsThemAll) {
+    std::vector<std::unique_ptr<Server>> servers;
+    QByteArray mailboxes;
+    for (int n = 1; n <= 10; ++n) {
+        servers.push_back(std::make_unique<Server>(loggedInWithStat({}).mid(0, 4)));
+        mailboxes += scriptedMailbox("Box" + QByteArray::number(n), *servers.back());
+    }
+    writeMailboxes(mailboxes);
     bool busyDuringPass = false;
-    // Quit arrives while the first mailbox is served: its pending messages run before the second.
     processMessages = [&] {
-        if (++mailboxesStarted == 1) busyDuringPass = state.busy;
-        if (mailboxesStarted == 2) state.busy = false;
+        busyDuringPass = state.busy;
+        const bool allWaiting = std::all_of(servers.begin(), servers.begin() + CheckPass::MaxSideBySide,
+                                            [](const auto& server) { return server->received().contains("STAT"); });
+        if (allWaiting) state.busy = false;
     };
-    const auto balloon = run(CheckKind::Manual);
-    ASSERT_TRUE(balloon.has_value());
+    state = CheckState::atStartUp(settings, clock);
+    CheckPass pass(settings, catalogue, clock, internet);
+    pass.processMessages = processMessages;
+    pass.run(state, CheckKind::Manual);
     EXPECT_TRUE(busyDuringPass);
-    EXPECT_EQ(balloon->text, "First: Connection error");
-    EXPECT_EQ(mailboxesStarted, 3);
+    QStringList names;
+    for (const MailboxCheck& check : pass.lastReport().mailboxes) {
+        names << check.name;
+        EXPECT_FALSE(check.failure.isEmpty()) << check.name.toStdString();
+    }
+    EXPECT_EQ(names, QStringList({"Box1", "Box2", "Box3", "Box4", "Box5", "Box6", "Box7", "Box8"}));
+    EXPECT_TRUE(servers[8]->received().isEmpty());
 }
 
 // A count that is none adds no line and nothing to the total, so it cannot

@@ -4,6 +4,8 @@
 #include "mail/mail_error.h"
 #include "settings/catalogue_texts.h"
 
+#include <mutex>
+
 namespace {
 constexpr int ConnectTimeoutMs = 15000;
 constexpr int ReadTimeoutMs = 30000;
@@ -22,7 +24,7 @@ void MailboxConnection::configure(const MailboxEntry& mailbox) {
     client.setPort(quint16(mailbox.port));
     client.setUsername(mailbox.login);
     client.setLoginMethod(loginMethodFor(mailbox));
-    client.setPassword(secrets_.secretFor(mailbox));
+    client.setPassword(secretSource ? secretSource(mailbox) : secrets_.secretFor(mailbox));
     client.setTransport(mailbox.ssl ? &transport : nullptr);
     client.setTlsMode(Pop3Client::tlsModeForMailbox(mailbox.ssl, quint16(mailbox.port)));
     client.setCertificatePin(mailbox.certificatePin);
@@ -45,6 +47,9 @@ LoginMethod MailboxConnection::loginMethodFor(const MailboxEntry& mailbox) const
 
 void MailboxConnection::rememberCertificate(const MailboxEntry& mailbox, CertificateTrust trust,
                                             const QString& keyPin) {
+    // The mailboxes of a check are contacted side by side; the file is written by one at a time.
+    static std::mutex writing;
+    const std::lock_guard lock(writing);
     try {
         if (trust == CertificateTrust::PinnedNow) settings_.pinCertificate(mailbox.name, keyPin);
         // The refusal lets the mailbox editor offer to trust the new certificate.

@@ -6,6 +6,8 @@
 #include "mail/tls_transport.h"
 #include "settings/settings_store.h"
 
+#include <functional>
+
 // The client, TLS transport and message object of one pass over the mailboxes.
 class MailboxConnection {
 public:
@@ -34,6 +36,9 @@ public:
     Pop3Client client;
     TlsTransport transport;
     MailMessage message;
+    // Where configure() gets the password or token; none: from the mailbox's
+    // command, the keyring or the file, on this thread.
+    std::function<QString(const MailboxEntry&)> secretSource;
 
 private:
     void rememberCertificate(const MailboxEntry& mailbox, CertificateTrust trust, const QString& keyPin);
