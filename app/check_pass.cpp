@@ -1,13 +1,12 @@
 #include "app/check_pass.h"
 
 #include "app/balloon_text.h"
-#include "mail/date_parser.h"
-
-#include <QFileInfo>
-
 #include "credentials/mailbox_secrets.h"
+#include "mail/date_parser.h"
 #include "mail/mail_error.h"
 #include "mail/network_wait_hook.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
