@@ -136,7 +136,7 @@ TEST_F(CheckPassTest, MailboxesAreAskedSideBySideAndAClearedBusyFlagEndsThemAll)
     writeMailboxes(mailboxes);
     bool busyDuringPass = false;
     processMessages = [&] {
-        busyDuringPass = state.busy;
+        busyDuringPass = busyDuringPass || state.busy;
         const bool allWaiting = std::all_of(servers.begin(), servers.begin() + CheckPass::MaxSideBySide,
                                             [](const auto& server) { return server->received().contains("STAT"); });
         if (allWaiting) state.busy = false;
