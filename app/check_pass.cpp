@@ -106,7 +106,8 @@ QList<std::optional<MailboxCheck>> CheckPass::checkSideBySide(const QList<Mailbo
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<SecretRequest*> secretRequests;
-    qsizetype running = std::min<qsizetype>(MaxSideBySide, mailboxes.size());
+    const qsizetype sessions = std::min<qsizetype>(MaxSideBySide, mailboxes.size());
+    qsizetype running = sessions;  // guarded by mutex: sessions that finish lower it while others start
     const auto work = [&] {
         MailboxConnection connection(settings_, catalogue_);
         connection.client.setSessionTimeout(mailboxTimeLimitMs);
@@ -146,7 +147,7 @@ QList<std::optional<MailboxCheck>> CheckPass::checkSideBySide(const QList<Mailbo
         }
     };
     std::vector<std::thread> workers;
-    for (qsizetype i = 0; i < running; ++i) workers.emplace_back(work);
+    for (qsizetype i = 0; i < sessions; ++i) workers.emplace_back(work);
     for (;;) {
         SecretRequest* request = nullptr;
         {
