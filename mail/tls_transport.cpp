@@ -5,6 +5,7 @@
 #include "mail/socket_errors.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QUrl>
 
 #include <openssl/err.h>
@@ -31,7 +32,39 @@ QString errorText(unsigned long code) {
 
 QString queuedErrorText() { return errorText(ERR_get_error()); }
 
-// OpenSSL's default trust store, read once for each place it is read from and
+// The certificate folder with OpenSSL's hashed names ("5ad8a5d6.0"), the way
+// Debian's ca-certificates keeps it; empty when it holds none.
+QByteArray hashedCertificateFolder() {
+    QByteArray folder = qgetenv(X509_get_default_cert_dir_env());
+    if (folder.isEmpty()) folder = X509_get_default_cert_dir();
+    if (folder.contains(':')) return {};  // a list: left to OpenSSL as a whole
+    const auto isHashedName = [](const QString& name) {
+        const qsizetype dot = name.indexOf(u'.');
+        if (dot != 8 || name.size() == 9) return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const QChar c = name[i];
+            const bool fits = i < 8 ? (c.isDigit() || (c >= u'a' && c <= u'f')) : (i == 8 || c.isDigit());
+            if (!fits) return false;
+        }
+        return true;
+    };
+    QDirIterator entries(QString::fromLocal8Bit(folder), QDir::Files | QDir::System);
+    while (entries.hasNext())
+        if (isHashedName(entries.nextFileInfo().fileName())) return folder;
+    return {};
+}
+
+// Trusted authorities as OpenSSL finds them by default. A hashed folder is
+// looked up only for the authorities a chain names; the bundle file would be
+// read whole, some 20 ms of every start, so it is read only when named in
+// SSL_CERT_FILE or when there is no such folder.
+void addDefaultTrustPaths(X509_STORE* store) {
+    const QByteArray folder =
+        qEnvironmentVariableIsSet(X509_get_default_cert_file_env()) ? QByteArray() : hashedCertificateFolder();
+    if (folder.isEmpty() || !X509_STORE_load_path(store, folder.constData())) X509_STORE_set_default_paths(store);
+}
+
+// OpenSSL's default trust store, set up once for each place it is read from and
 // shared by every context: reading it takes longer than a whole local session.
 X509_STORE* defaultTrustStore() {
     static std::mutex mutex;
@@ -43,7 +76,7 @@ X509_STORE* defaultTrustStore() {
     if (!store || from != loadedFrom) {
         X509_STORE_free(store);
         store = X509_STORE_new();
-        if (store) X509_STORE_set_default_paths(store);
+        if (store) addDefaultTrustPaths(store);
         loadedFrom = from;
     }
     return store;

@@ -8,6 +8,9 @@
 #include "support/host_lookups.h"
 #include "support/scripted_pop3_server.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -15,16 +18,21 @@
 
 namespace {
 
-// OpenSSL's default trust store pointed at a file for the life of the object.
+// OpenSSL's default trust store pointed at a file (SSL_CERT_FILE) or a folder
+// (SSL_CERT_DIR) for the life of the object.
 class TrustStore {
 public:
-    explicit TrustStore(const QString& file) : previous_(qgetenv("SSL_CERT_FILE")) { qputenv("SSL_CERT_FILE", file.toUtf8()); }
+    explicit TrustStore(const QString& path, const char* variable = "SSL_CERT_FILE")
+        : variable_(variable), previous_(qgetenv(variable)) {
+        qputenv(variable, path.toUtf8());
+    }
     ~TrustStore() {
-        if (previous_.isNull()) qunsetenv("SSL_CERT_FILE");
-        else qputenv("SSL_CERT_FILE", previous_);
+        if (previous_.isNull()) qunsetenv(variable_);
+        else qputenv(variable_, previous_);
     }
 
 private:
+    const char* variable_;
     QByteArray previous_;
 };
 
@@ -85,6 +93,19 @@ TEST_F(CertificateTrustTest, CertificateFromATrustedAuthorityVerifiesAlsoWithANe
     dovecot->useCertificate(DovecotServer::Certificate::FromTestAuthority);
     for (const quint16 port : kPorts) EXPECT_EQ(connect(port, firstKey), CertificateTrust::Verified);
     EXPECT_NE(lastPin, firstKey);
+}
+
+// Debian keeps its authorities in a folder under hashed names, looked up one
+// by one instead of reading the whole bundle: that folder alone must verify.
+TEST_F(CertificateTrustTest, AuthorityInAHashedCertificateFolderVerifies) {
+    dovecot->useCertificate(DovecotServer::Certificate::FromTestAuthority);
+    const QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(dovecot->authorityFile(), folder.filePath("authority.pem")));
+    QProcess rehash;
+    rehash.start("openssl", {"rehash", folder.path()});
+    ASSERT_TRUE(rehash.waitForFinished() && rehash.exitCode() == 0) << rehash.readAllStandardError().toStdString();
+    const TrustStore store(folder.path(), "SSL_CERT_DIR");
+    for (const quint16 port : kPorts) EXPECT_EQ(connect(port, ""), CertificateTrust::Verified);
 }
 
 TEST_F(CertificateTrustTest, SelfSignedCertificateIsPinnedOnFirstUseAndAnotherIsRefusedBeforeTheLogin) {
