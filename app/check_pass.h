@@ -5,7 +5,7 @@
 #include "app/mailbox_check.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
-#include "ui/reader/mailbox_connection.h"
+#include "reader/mailbox_connection.h"
 
 #include <QDateTime>
 #include <QString>

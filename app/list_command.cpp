@@ -2,7 +2,7 @@
 #include "app/command_modes.h"
 #include "app/windowless_reader.h"
 #include "mail/date_parser.h"
-#include "ui/reader/listing_pass.h"
+#include "reader/listing_pass.h"
 
 namespace {
 // The row's date as UTC in ISO 8601, for programs; none for a message without a usable Date header.

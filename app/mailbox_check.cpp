@@ -4,8 +4,8 @@
 #include "mail/date_parser.h"
 #include "mail/mail_error.h"
 #include "settings/catalogue_texts.h"
-#include "ui/reader/failure_text.h"
-#include "ui/reader/listing_pass.h"
+#include "reader/failure_text.h"
+#include "reader/listing_pass.h"
 
 namespace {
 constexpr int NewMessageMinutes = 60;

@@ -4,8 +4,8 @@
 #include "settings/language_catalogue.h"
 #include "settings/seen_id_store.h"
 #include "settings/settings_store.h"
-#include "ui/reader/mailbox_connection.h"
-#include "ui/reader/message_summary.h"
+#include "reader/mailbox_connection.h"
+#include "reader/message_summary.h"
 
 #include <QList>
 #include <QString>

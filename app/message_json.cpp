@@ -1,7 +1,7 @@
 #include "app/message_json.h"
 
 #include "mail/mail_text.h"
-#include "ui/reader/message_lines.h"
+#include "reader/message_lines.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 // pendrake --read MAILBOX N: the reader's reading pass without a window, printed as JSON.
 #include "app/command_modes.h"
 #include "app/windowless_reader.h"
-#include "ui/reader/reading_pass.h"
+#include "reader/reading_pass.h"
 
 #include <QTextStream>
 

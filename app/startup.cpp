@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "ui/options/autostart_entry.h"
+#include "settings/autostart_entry.h"
 
 #include <QCoreApplication>
 #include <QDir>

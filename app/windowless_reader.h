@@ -6,7 +6,7 @@
 
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
-#include "ui/reader/reader_pass.h"
+#include "reader/reader_pass.h"
 
 // What --list and --read share: the settings, the language and a reader
 // context whose session log is collected for the printed result.

@@ -1,5 +1,5 @@
 #include "mail/mail_error.h"
-#include "ui/reader/failure_text.h"
+#include "reader/failure_text.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "settings/catalogue_texts.h"
-#include "ui/reader/message_lines.h"
+#include "reader/message_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/temp_data_dir.h"
 #include "tests/ui/window_driver.h"
-#include "ui/options/autostart_entry.h"
+#include "settings/autostart_entry.h"
 #include "ui/options/options_window.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "support/pinned_time_zone.h"
 #include "support/temp_data_dir.h"
-#include "ui/reader/reader_pass.h"
+#include "reader/reader_pass.h"
 
 // The reader's passes with one mailbox, Home (login anna, password secret),
 // on a loopback port; the time stands still at 09:00 UTC and the log is kept.

@@ -10,9 +10,9 @@
 #include "support/dovecot_server.h"
 #include "support/pinned_time_zone.h"
 #include "support/temp_data_dir.h"
-#include "ui/reader/deleting_pass.h"
-#include "ui/reader/listing_pass.h"
-#include "ui/reader/reading_pass.h"
+#include "reader/deleting_pass.h"
+#include "reader/listing_pass.h"
+#include "reader/reading_pass.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "mail/pop3_client.h"
 #include "support/scripted_mailbox.h"
-#include "ui/reader/deleting_pass.h"
-#include "ui/reader/listing_pass.h"
+#include "reader/deleting_pass.h"
+#include "reader/listing_pass.h"
 #include "ui/reader_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "mail/network_wait_hook.h"
 #include "support/scripted_pop3_server.h"
 #include "ui/reader_fixture.h"
-#include "ui/reader/listing_pass.h"
-#include "ui/reader/reading_pass.h"
+#include "reader/listing_pass.h"
+#include "reader/reading_pass.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "settings/catalogue_texts.h"
 #include "support/temp_data_dir.h"
-#include "ui/reader/deleting_pass.h"
-#include "ui/reader/listing_pass.h"
+#include "reader/deleting_pass.h"
+#include "reader/listing_pass.h"
 
 namespace {
 

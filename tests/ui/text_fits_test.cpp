@@ -10,7 +10,7 @@
 #include "ui/dialogs/message_label.h"
 #include "ui/mailboxes/mailbox_editor.h"
 #include "ui/options/options_window.h"
-#include "ui/reader/reader_formats.h"
+#include "reader/reader_formats.h"
 #include "ui/reader/reader_window.h"
 
 #include <QAbstractButton>

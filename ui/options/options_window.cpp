@@ -4,7 +4,7 @@
 #include "ui/dialogs/error_report.h"
 #include "ui/dialogs/number_field.h"
 #include "ui/dialogs/skin.h"
-#include "ui/options/autostart_entry.h"
+#include "settings/autostart_entry.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

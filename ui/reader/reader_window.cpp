@@ -19,7 +19,7 @@
 #include "ui/dialogs/information_dialog.h"
 #include "ui/dialogs/confirmation_dialog.h"
 #include "ui/dialogs/skin.h"
-#include "ui/reader/reader_formats.h"
+#include "reader/reader_formats.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "settings/language_catalogue.h"
 #include "settings/settings_store.h"
-#include "ui/reader/deleting_pass.h"
-#include "ui/reader/listing_pass.h"
-#include "ui/reader/reading_pass.h"
+#include "reader/deleting_pass.h"
+#include "reader/listing_pass.h"
+#include "reader/reading_pass.h"
 
 class QLabel;
 class QPlainTextEdit;

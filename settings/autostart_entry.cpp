@@ -1,4 +1,4 @@
-#include "ui/options/autostart_entry.h"
+#include "settings/autostart_entry.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ui/reader/reader_pass.h"
+#include "reader/reader_pass.h"
 
 // What reading one message shows: the status line and the message's text.
 // Both stay empty when the message could not be read.

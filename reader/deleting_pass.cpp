@@ -1,6 +1,6 @@
-#include "ui/reader/deleting_pass.h"
+#include "reader/deleting_pass.h"
 
-#include "ui/reader/mailbox_connection.h"
+#include "reader/mailbox_connection.h"
 
 DeleteOutcome DeletingPass::run(const QList<ReaderRow>& rows, const CheckedRow& checked) {
     DeleteOutcome outcome;

@@ -1,11 +1,11 @@
-#include "ui/reader/listing_pass.h"
+#include "reader/listing_pass.h"
 
 #include "mail/date_parser.h"
 #include "mail/socket_address.h"
 #include "settings/catalogue_texts.h"
-#include "ui/reader/mailbox_connection.h"
-#include "ui/reader/message_summary.h"
-#include "ui/reader/reader_formats.h"
+#include "reader/mailbox_connection.h"
+#include "reader/message_summary.h"
+#include "reader/reader_formats.h"
 
 namespace {
 constexpr qint64 NewMessageMinutes = 60;

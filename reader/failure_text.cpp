@@ -1,4 +1,4 @@
-#include "ui/reader/failure_text.h"
+#include "reader/failure_text.h"
 
 #include "mail/mail_error.h"
 #include "mail/socket_errors.h"

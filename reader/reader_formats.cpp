@@ -1,4 +1,4 @@
-#include "ui/reader/reader_formats.h"
+#include "reader/reader_formats.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ui/reader/reader_pass.h"
+#include "reader/reader_pass.h"
 
 // What the servers reported during a listing, not what was listed: every
 // STAT count that was reached and every size LIST gave.

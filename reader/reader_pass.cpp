@@ -1,10 +1,10 @@
-#include "ui/reader/reader_pass.h"
+#include "reader/reader_pass.h"
 
 #include "mail/mail_error.h"
 #include "settings/catalogue_texts.h"
-#include "ui/reader/failure_text.h"
-#include "ui/reader/mailbox_connection.h"
-#include "ui/reader/reader_formats.h"
+#include "reader/failure_text.h"
+#include "reader/mailbox_connection.h"
+#include "reader/reader_formats.h"
 
 ReaderPass::ReaderPass(ReaderContext& context) : context_(context), state_(context.state) {}
 

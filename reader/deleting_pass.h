@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "ui/reader/reader_pass.h"
+#include "reader/reader_pass.h"
 
 class Pop3Client;
 

@@ -1,9 +1,9 @@
-#include "ui/reader/message_lines.h"
+#include "reader/message_lines.h"
 
 #include "mail/header_values.h"
 #include "mail/reader_text.h"
 #include "settings/catalogue_texts.h"
-#include "ui/reader/reader_formats.h"
+#include "reader/reader_formats.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/reader/mailbox_connection.h"
+#include "reader/mailbox_connection.h"
 
 #include "credentials/credential_error.h"
 #include "mail/mail_error.h"

@@ -1,4 +1,4 @@
-#include "ui/reader/message_summary.h"
+#include "reader/message_summary.h"
 
 #include "mail/mail_message.h"
 #include "mail/mail_text.h"

@@ -1,10 +1,10 @@
-#include "ui/reader/reading_pass.h"
+#include "reader/reading_pass.h"
 
 #include "settings/catalogue_texts.h"
-#include "ui/reader/failure_text.h"
-#include "ui/reader/mailbox_connection.h"
-#include "ui/reader/message_lines.h"
-#include "ui/reader/reader_formats.h"
+#include "reader/failure_text.h"
+#include "reader/mailbox_connection.h"
+#include "reader/message_lines.h"
+#include "reader/reader_formats.h"
 
 ReadingResult ReadingPass::run(const ReaderRow& row) { return read(row.mailbox, row.number, &row); }
 
