@@ -1,16 +1,13 @@
 #include "app/command_line.h"
 #include "app/command_modes.h"
-#include "app/tray_controller.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/windowed_program_loader.h"
 #include "mail/message_parts.h"
-#include "resources/resources.h"
-#include "ui/dialogs/skin.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 #include <QThread>
-#include <QTimer>
 
 namespace {
 
@@ -51,31 +48,12 @@ bool endedAsSecondStart(int argc, char** argv, const CommandLine& line) {
 
 int runTray(int argc, char** argv, const CommandLine& line) {
     if (endedAsSecondStart(argc, argv, line)) return 0;
-    QApplication application(argc, argv);
-    SingleInstance instance;
-    if (!instance.listen())
-        QTextStream(stderr)
-            << "Pendrake: no private folder for the instance channel; a second start will not find this one\n";
-    applyVisualStyle(application, VisualStyleName);
-    application.setApplicationName(ApplicationTitle);
-    application.setApplicationDisplayName(ApplicationTitle);
-    application.setDesktopFileName(QStringLiteral("pendrake"));
-    application.setWindowIcon(Skin::programIcon());
-    application.setQuitOnLastWindowClosed(false);
-    const SystemClock clock;
-    PlatformInternetConnection internet;
-    TrayController tray(line.dataDir, instance, clock, internet);
-    // Asked for by this start: done once the program runs, as if a later start had asked.
-    if (line.request) QTimer::singleShot(0, &tray, [&tray, &line] { tray.onInstanceRequest(*line.request); });
-    application.exec();
-    tray.prepareToQuit();
-    return 0;
+    return loadAndRunWindowedProgram(argc, argv, line);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    initResources();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = CommandLine::parse(arguments);

@@ -4,9 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTextStream>
 
 namespace {
@@ -56,15 +54,4 @@ std::unique_ptr<SettingsStore> openSettingsStoreForTray(const QString& dataDirOv
     if (firstRun && store->options().readBool(Section, AutoRun, AutoRunDefault))
         AutostartEntry::write(QCoreApplication::applicationFilePath());
     return store;
-}
-
-void applyVisualStyle(QApplication& application, const QString& styleName) {
-    QFile sheet(QStringLiteral(":/styles/%1.qss").arg(styleName));
-    if (sheet.open(QIODevice::ReadOnly)) {
-        application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, QStringLiteral("Style '%1' not found").arg(styleName),
-                    QMessageBox::Close);
-    box.exec();
 }

@@ -2,7 +2,7 @@
 
 #include "settings/settings_store.h"
 
-#include <QApplication>
+#include <QString>
 #include <memory>
 
 // The tray program's settings: finds the program and data folders (creating
@@ -20,8 +20,4 @@ std::unique_ptr<SettingsStore> openSettingsStoreForTray(const QString& dataDirOv
 // DataFolderError when it cannot be read.
 std::unique_ptr<SettingsStore> openSettingsStoreToRead(const QString& dataDirOverride);
 
-// Applies the compiled-in style sheet of this name; reports "Style '<name>' not found" otherwise.
-void applyVisualStyle(QApplication& application, const QString& styleName);
-
 inline const QString ApplicationTitle = QStringLiteral("Pendrake");
-inline const QString VisualStyleName = QStringLiteral("Emerald Light Slate");
