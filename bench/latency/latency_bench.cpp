@@ -216,6 +216,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = parseRuns(app.arguments());
     stopOnSignals();
+    // The programs find the trust store as a desktop session leaves it: some shells
+    // point these at the bundle, which every TLS client then reads whole.
+    qunsetenv("SSL_CERT_FILE");
+    qunsetenv("SSL_CERT_DIR");
     try {
         DelayedLink link(PACKET_DELAYER);
         Mailboxes mailboxes(link, BENCH_MESSAGES);
@@ -229,7 +233,8 @@ int main(int argc, char** argv) {
 
         std::printf("Dovecot in a network namespace behind a veth pair; round trips added by packet_delayer\n");
         std::printf("median of %d runs per program (%d for the loopback --check); peak memory is the highest seen;\n"
-                    "link: a TCP connect's round trip, lo: the programs run in the namespace\n\n",
+                    "link: a TCP connect's round trip, lo: the programs run in the namespace;\n"
+                    "SSL_CERT_FILE and SSL_CERT_DIR unset, as in a desktop session\n\n",
                     runs, runs * 7);
         std::printf("%-52s %9s %11s %11s %11s %9s %9s\n", "work", "link", "Pendrake", "poplib", "mpop",
                     "/poplib", "/mpop");
