@@ -7,7 +7,7 @@
 #include "support/secret_service.h"
 #include "support/temp_data_dir.h"
 #include "support/test_clock.h"
-#include "support/token_introspection_server.h"
+#include "support/oauth_token_server.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Every SASL login method against a real Dovecot: AUTH PLAIN with its
 // passwd-file, XOAUTH2 and OAUTHBEARER with its oauth2 passdb asking a token
-// introspection server of the test's own.
+// server of the test's own.
 #include "mail/mail_error.h"
 #include "mail/pop3_client.h"
 #include "mail/tls_transport.h"
 #include "support/dovecot_server.h"
 #include "support/exception_message.h"
-#include "support/token_introspection_server.h"
+#include "support/oauth_token_server.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST_F(SaslDovecotTest, RefusalsCarryTheServersWords) {
     for (const auto& [method, login, secret, message] : refusals)
         EXPECT_EQ(countWith(method, login, secret, DovecotServer::implicitTlsPort(), true), message)
             << saslMechanismName(method).toStdString() << " " << secret.toStdString();
-    EXPECT_EQ(servers->tokens.requests(), asked + 3) << "each token was checked with the introspection server";
+    EXPECT_EQ(servers->tokens.requests(), asked + 3) << "each token was checked with the token server";
 }
 
 // Dovecot without an oauth2 passdb lists only PLAIN in its CAPA SASL line.

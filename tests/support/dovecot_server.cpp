@@ -79,9 +79,9 @@ DovecotServer::~DovecotServer() {
 void DovecotServer::writeConfig(const QString& name, bool tls, const QString& listeners) const {
     // Tokens are checked by the oauth2 passdb, after the passwd-file found no such user.
     QString tokens;
-    if (!introspectionUrl_.isEmpty()) {
+    if (!tokenServerUrl_.isEmpty()) {
         QFile oauth2(path("oauth2.conf"));
-        const QString settings = "introspection_mode = post\nintrospection_url = " + introspectionUrl_ +
+        const QString settings = "introspection_mode = post\nintrospection_url = " + tokenServerUrl_ +
                                  "\nusername_attribute = username\nactive_attribute = active\nactive_value = true\n";
         if (!oauth2.open(QIODevice::WriteOnly) || oauth2.write(settings.toUtf8()) < 0) fail("cannot write oauth2.conf");
         tokens = QStringLiteral("passdb {\n  driver = oauth2\n  mechanisms = xoauth2 oauthbearer\n  args = %1\n}\n")
@@ -111,7 +111,7 @@ void DovecotServer::writeConfig(const QString& name, bool tls, const QString& li
         .arg(dir_.path(), name, host_, tls ? QStringLiteral("yes") : QStringLiteral("no"),
              tls ? QStringLiteral("ssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n").arg(dir_.path()) : QString(),
              QString::fromLatin1(kMailUser), listeners,
-             introspectionUrl_.isEmpty() ? QString() : QStringLiteral(" xoauth2 oauthbearer"), tokens);
+             tokenServerUrl_.isEmpty() ? QString() : QStringLiteral(" xoauth2 oauthbearer"), tokens);
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) fail("cannot write " + file.fileName());
 }
 

@@ -68,9 +68,9 @@ public:
     // Best before start(): once the server runs, it waits a second for Dovecot to see it.
     void addUser(const QString& login, const QString& password);
     // Offers XOAUTH2 and OAUTHBEARER too, checking each token at this
-    // introspection URL (Dovecot's oauth2 passdb). Before start().
-    void useTokenIntrospection(const QString& url) { introspectionUrl_ = url; }
-    // Adds a mailbox that signs in with OAuth2 tokens only (see TokenIntrospectionServer).
+    // token server URL (Dovecot's oauth2 passdb). Before start().
+    void useTokenServer(const QString& url) { tokenServerUrl_ = url; }
+    // Adds a mailbox that signs in with OAuth2 tokens only (see OAuthTokenServer).
     void addTokenUser(const QString& login);
     // Puts one message (its RFC 822 bytes) into the login's Maildir as new mail.
     void deliver(const QString& login, const QByteArray& message);
@@ -99,6 +99,6 @@ private:
     std::unique_ptr<QProcess> withoutTls_;
     Certificate certificate_ = Certificate::SelfSigned;
     QString certificateAddress_;
-    QString introspectionUrl_;
+    QString tokenServerUrl_;
     int delivered_ = 0;
 };

@@ -9,20 +9,20 @@
 #include <mutex>
 #include <thread>
 
-// The OAuth2 token-introspection endpoint (RFC 7662) that Dovecot's oauth2
-// passdb asks about each token, on 127.0.0.1 and a port of its own. A token
-// added with addToken() is active for its user; any other is answered as an
-// expired one: {"active":false,"error":"invalid_token",...}.
+// The OAuth2 endpoint that tells whether a token is active (RFC 7662), which
+// Dovecot's oauth2 passdb asks about each token, on 127.0.0.1 and a port of
+// its own. A token added with addToken() is active for its user; any other is
+// answered as an expired one: {"active":false,"error":"invalid_token",...}.
 //
-//   TokenIntrospectionServer tokens;
+//   OAuthTokenServer tokens;
 //   tokens.addToken("ya29.valid", "olga");
-//   dovecot.useTokenIntrospection(tokens.url());
-class TokenIntrospectionServer {
+//   dovecot.useTokenServer(tokens.url());
+class OAuthTokenServer {
 public:
-    TokenIntrospectionServer();
-    ~TokenIntrospectionServer();
-    TokenIntrospectionServer(const TokenIntrospectionServer&) = delete;
-    TokenIntrospectionServer& operator=(const TokenIntrospectionServer&) = delete;
+    OAuthTokenServer();
+    ~OAuthTokenServer();
+    OAuthTokenServer(const OAuthTokenServer&) = delete;
+    OAuthTokenServer& operator=(const OAuthTokenServer&) = delete;
 
     void addToken(const QString& token, const QString& user);
     QString url() const;
@@ -51,6 +51,6 @@ struct DovecotWithTokens {
 
     explicit DovecotWithTokens(const QString& annaPassword);
 
-    TokenIntrospectionServer tokens;
+    OAuthTokenServer tokens;
     DovecotServer dovecot;
 };

@@ -1,4 +1,4 @@
-#include "support/token_introspection_server.h"
+#include "support/oauth_token_server.h"
 
 #include "support/listening_socket.h"
 
@@ -22,29 +22,29 @@ qsizetype contentLength(const QByteArray& head) {
 
 }  // namespace
 
-TokenIntrospectionServer::TokenIntrospectionServer() {
-    const ListeningSocket listening = listenOn(QStringLiteral("127.0.0.1"), 0, 8, "token introspection server");
+OAuthTokenServer::OAuthTokenServer() {
+    const ListeningSocket listening = listenOn(QStringLiteral("127.0.0.1"), 0, 8, "OAuth2 token server");
     listener_ = listening.socket;
     port_ = listening.port;
     thread_ = std::thread([this] { run(); });
 }
 
-TokenIntrospectionServer::~TokenIntrospectionServer() {
+OAuthTokenServer::~OAuthTokenServer() {
     stopping_ = true;
     thread_.join();
     ::close(listener_);
 }
 
-void TokenIntrospectionServer::addToken(const QString& token, const QString& user) {
+void OAuthTokenServer::addToken(const QString& token, const QString& user) {
     std::lock_guard lock(mutex_);
     users_.insert(token, user);
 }
 
-QString TokenIntrospectionServer::url() const {
-    return QStringLiteral("http://127.0.0.1:%1/introspect").arg(port_);
+QString OAuthTokenServer::url() const {
+    return QStringLiteral("http://127.0.0.1:%1/token").arg(port_);
 }
 
-void TokenIntrospectionServer::run() {
+void OAuthTokenServer::run() {
     while (waitReadable(listener_, stopping_)) {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
@@ -54,7 +54,7 @@ void TokenIntrospectionServer::run() {
 }
 
 // Answers the requests of one kept-alive connection until the client closes it.
-void TokenIntrospectionServer::serve(int client) {
+void OAuthTokenServer::serve(int client) {
     QByteArray pending;
     char buffer[4096];
     for (;;) {
@@ -75,7 +75,7 @@ void TokenIntrospectionServer::serve(int client) {
     }
 }
 
-QByteArray TokenIntrospectionServer::answer(const QByteArray& body) {
+QByteArray OAuthTokenServer::answer(const QByteArray& body) {
     ++requests_;
     const QString token = QUrlQuery(QString::fromUtf8(body)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     QJsonObject result;
@@ -94,7 +94,7 @@ QByteArray TokenIntrospectionServer::answer(const QByteArray& body) {
 
 DovecotWithTokens::DovecotWithTokens(const QString& annaPassword) {
     tokens.addToken(ValidToken, "olga");
-    dovecot.useTokenIntrospection(tokens.url());
+    dovecot.useTokenServer(tokens.url());
     dovecot.addUser("anna", annaPassword);
     dovecot.addTokenUser("olga");
     dovecot.start();
