@@ -67,7 +67,7 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
 
 QString SingleInstance::serverName() {
     const QString folder = channelFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/TForm1a-Pendrake-%1").arg(::getuid());
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/pendrake-instance-%1").arg(::getuid());
 }
 
 bool SingleInstance::findRunning() {

@@ -7,9 +7,9 @@
 #include <QString>
 
 // The per-user instance channel. A running Pendrake listens on a local socket
-// named after its main window's class and caption and the user id, in a folder
-// only the user can enter; a second start finds it there and sends it one line:
-// the uninstall message for "/U", or a request such as "show the reader".
+// named pendrake-instance-<uid>, in a folder only the user can enter; a second
+// start finds it there and sends it one line: the uninstall message for "/U",
+// or a request such as "show the reader".
 // Either side talks only to a peer of the same user.
 class SingleInstance : public QObject {
     Q_OBJECT

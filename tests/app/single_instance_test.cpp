@@ -266,7 +266,7 @@ TEST_F(SingleInstanceTest, FallbackFolderIsPrivateAndNeverAnotherUsers) {
     ASSERT_TRUE(QDir(fallbackFolder()).removeRecursively());
     ASSERT_TRUE(QDir().mkdir(fallbackFolder()));
     ASSERT_EQ(::chown(QFile::encodeName(fallbackFolder()).constData(), kNobody, kNobody), 0);
-    const ForeignListener squatter(fallbackFolder() + QStringLiteral("/TForm1a-Pendrake-%1").arg(getuid()));
+    const ForeignListener squatter(fallbackFolder() + QStringLiteral("/pendrake-instance-%1").arg(getuid()));
     EXPECT_TRUE(SingleInstance::serverName().isEmpty());
     QProcess* refused = start({});
     refused->setReadChannel(QProcess::StandardError);
